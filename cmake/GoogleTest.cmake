@@ -1,0 +1,15 @@
+# GoogleTest from Debian's source package, built with the same toolchain as the code under test,
+# so the same test sources run natively, under the sanitizers and (cross-built) under Wine.
+set(ONDREL_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest source tree")
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+set(CMAKE_C_VISIBILITY_PRESET default)
+set(CMAKE_CXX_VISIBILITY_PRESET default)
+add_subdirectory(${ONDREL_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+if(ONDREL_SANITIZE)
+  foreach(t gtest gtest_main)
+    target_compile_options(${t} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
+  endforeach()
+endif()
+include(GoogleTest)

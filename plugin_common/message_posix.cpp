@@ -1,0 +1,4 @@
+#include "message.h"
+#include <cstdio>
+
+void showmessage(const char *text) { std::fprintf(stderr, "%s\n", text); }

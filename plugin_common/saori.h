@@ -1,0 +1,29 @@
+// The SAORI/1.0 request frame shared by the SAORI plug-ins: reading a request text into a
+// command name and one parameter, building the answer, and handing blocks over to the host.
+// Each plug-in supplies only its table of commands (a dispatch function).
+#pragma once
+#include <string>
+
+enum class saoristatus { badrequest, nocontent, ok };
+
+struct saorireply {
+  saoristatus status = saoristatus::badrequest;
+  std::string lines;   // result lines of a 200 answer, each ending in CR LF
+};
+
+// Runs the command named by Argument0 with Argument1 as its parameter and returns true, or
+// returns false when the name is not one of the plug-in's commands.
+typedef bool (*saoridispatch)(void *instance, const std::string &command,
+                              const std::string &argument, saorireply &reply);
+
+// Finds the first "Argument<n>: " in text and gives the value up to the next CR or the end.
+// Returns 1 with out set, or 0 with out untouched.
+int getargument(const char *text, int n, std::string &out);
+
+// The whole answer text to one NUL-terminated request text.
+std::string saorianswer(const char *text, saoridispatch dispatch, void *instance);
+
+// One request call as a host makes it: takes over the host's block of *len bytes (frees it
+// before reading), and returns a new host block whose length is written to *len. Returns null
+// with *len = 0 only when memory for the request copy or the answer cannot be had.
+char *saorirequest(char *block, long *len, saoridispatch dispatch, void *instance);

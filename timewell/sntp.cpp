@@ -1,0 +1,93 @@
+// The SNTP exchange. Only the transmit timestamp of the reply is used; the request carries
+// nothing but the first byte (version 1, client mode), as simple time servers expect.
+#include "sntp.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "clock.h"
+#include "udp.h"
+
+// 2^32 - 2208988800: adding it modulo 2^32 moves a 1900-based second count to 1970.
+static const std::uint32_t kEraShift = 2085978496u;
+
+int parseserver(const char *text, char *hostname) {
+  std::size_t len = std::strlen(text);
+  if (len == 0) return -1;
+  if (len > static_cast<std::size_t>(kMaxHostName)) len = kMaxHostName;
+  std::memcpy(hostname, text, len);
+  hostname[len] = '\0';
+  char *colon = std::strchr(hostname, ':');
+  if (!colon) return 123;
+  char porttext[kMaxPortText + 1];
+  std::size_t plen = std::strlen(colon + 1);
+  if (plen > static_cast<std::size_t>(kMaxPortText)) plen = kMaxPortText;
+  std::memcpy(porttext, colon + 1, plen);
+  porttext[plen] = '\0';
+  *colon = '\0';
+  return std::atoi(porttext);
+}
+
+bool servertextusable(const char *text) {
+  std::size_t len = std::strlen(text);
+  if (len == 0 || len > static_cast<std::size_t>(kMaxHostName)) return false;
+  const char *colon = std::strchr(text, ':');
+  return !colon || std::strlen(colon + 1) <= static_cast<std::size_t>(kMaxPortText);
+}
+
+static std::uint32_t bigendian32(const unsigned char *p) {
+  return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
+         std::uint32_t(p[3]);
+}
+
+int sntpreply(sntpquery &q, const unsigned char *reply, long length, std::int32_t now) {
+  // A short datagram has no transmit timestamp to read.
+  if (length < kSntpPacketSize) return 0;
+  q.localsecs = now;
+  std::uint32_t shifted = bigendian32(reply + 40) + kEraShift;
+  q.serversecs = static_cast<std::int32_t>(shifted);
+  if (q.serversecs < 0) return 0;
+  std::time_t t = q.serversecs;
+  const std::tm *tm = std::localtime(&t);
+  if (!tm) return 0;
+  if (!q.setclock) return 1;
+
+  localclock lc;
+  lc.year = tm->tm_year + 1900;
+  lc.month = tm->tm_mon + 1;
+  lc.day = tm->tm_mday;
+  lc.hour = tm->tm_hour;
+  lc.minute = tm->tm_min;
+  lc.second = tm->tm_sec;
+  std::uint64_t fraction = bigendian32(reply + 44);
+  lc.milliseconds = static_cast<int>((fraction * 1000u) >> 32);
+  return setlocalclock(lc);
+}
+
+int sntpexchange(sntpquery &q, const char *text, int setclock) {
+  q.setclock = setclock;
+  if (!servertextusable(text)) return 0;
+  q.port = parseserver(text, q.hostname);
+
+  udpsocket s = udpopen();
+  if (s == kNoSocket) return 0;
+  unsigned char packet[kSntpPacketSize] = {0x0B};
+  std::uint32_t addr = 0;
+  std::uint16_t port = static_cast<std::uint16_t>(q.port & 0xFFFF);
+  bool sent = udpbind(s, kSntpLocalPort) && udpresolve(q.hostname, &addr);
+  if (sent) {
+    q.serveraddr = addr;
+    q.serverport = port;
+    sent = udpsendto(s, packet, sizeof packet, q.serveraddr, q.serverport) &&
+           udpwait(s, kSntpWaitSeconds);
+  }
+  long got = -1;
+  if (sent) {
+    std::memset(packet, 0, sizeof packet);
+    got = udprecvfrom(s, packet, sizeof packet, &q.serveraddr, &q.serverport);
+  }
+  udpclose(s);
+  if (got < 0) return 0;
+  return sntpreply(q, packet, got, static_cast<std::int32_t>(std::time(nullptr)));
+}

@@ -1,0 +1,38 @@
+// One SNTP exchange: a single 48-byte request over UDP from local port 1024, one reply read
+// within 3 seconds, the server's transmit time taken from it and, when asked, the local
+// clock set from that time.
+#pragma once
+#include <cstdint>
+
+const int kSntpPacketSize = 48;
+const std::uint16_t kSntpLocalPort = 1024;
+const int kSntpWaitSeconds = 3;
+const int kMaxHostName = 255;   // bytes of a server text, without terminator
+const int kMaxPortText = 7;     // characters after the colon
+
+struct sntpquery {
+  int setclock = 0;
+  char hostname[kMaxHostName + 1] = {};
+  int port = 0;
+  std::uint32_t serveraddr = 0;    // network byte order; the sender of the reply afterwards
+  std::uint16_t serverport = 0;
+  std::int32_t localsecs = 0;      // valid after a successful exchange
+  std::int32_t serversecs = 0;
+};
+
+// Splits "host" or "host:port" into hostname and the port number (atoi rules, 123 without a
+// colon). An empty text gives -1 and leaves hostname alone. Never writes more than
+// kMaxHostName bytes and a NUL, and reads at most kMaxPortText port characters.
+int parseserver(const char *text, char *hostname);
+
+// Whether a server text can be used at all: not empty, at most kMaxHostName bytes, and a
+// port text of at most kMaxPortText characters. Others are refused before anything is sent.
+bool servertextusable(const char *text);
+
+// Reads the reply's transmit time into q (steps after the receive). now is the local clock
+// when the reply arrived. Returns 1 on success, 0 when the reply is unusable or the clock
+// could not be set.
+int sntpreply(sntpquery &q, const unsigned char *reply, long length, std::int32_t now);
+
+// The whole exchange; 1 on success, 0 on any failure. The socket is always closed.
+int sntpexchange(sntpquery &q, const char *text, int setclock);

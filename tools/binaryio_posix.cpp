@@ -1,0 +1,4 @@
+#include "binaryio.h"
+
+void setbinaryoutput() {}
+const char *pathseparators() { return "/"; }

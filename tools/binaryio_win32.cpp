@@ -1,0 +1,10 @@
+#include "binaryio.h"
+#include <fcntl.h>
+#include <io.h>
+#include <cstdio>
+
+void setbinaryoutput() {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stdin), _O_BINARY);
+}
+const char *pathseparators() { return "\\/"; }

@@ -1,0 +1,172 @@
+// pluginhost: a command-line host for the SAORI plug-ins. It loads a plug-in by path, calls
+// load with the plug-in's folder, sends requests, prints every answer byte for byte and its
+// length, and calls unload. Blocks are allocated and freed exactly as the real host does:
+// the plug-in frees what it is given, and we free the answers.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "binaryio.h"
+#include "dynlib.h"
+#include "hostblock.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: pluginhost [options] PLUGIN [COMMAND [ARGUMENT]]\n"
+    "\n"
+    "Loads the SAORI/1.0 plug-in PLUGIN (a path, e.g. ./timewell.dll), calls its load with\n"
+    "the plug-in's folder, sends the requests below in order, then calls unload.\n"
+    "\n"
+    "Requests (without any, a \"GET Version\" request is sent):\n"
+    "  COMMAND [ARGUMENT]  an EXECUTE request: Argument0 is COMMAND, Argument1 is ARGUMENT\n"
+    "                      (left out when no ARGUMENT is given)\n"
+    "  --request FILE      the exact bytes of FILE as one request; - reads standard input\n"
+    "  --get-version       a \"GET Version\" request\n"
+    "\n"
+    "Options:\n"
+    "  --folder TEXT       the folder text given to load (default: the plug-in's folder\n"
+    "                      with a trailing separator)\n"
+    "  --repeat N          send the list of requests N times over (default 1)\n"
+    "  --quiet             do not print the answers' bytes\n"
+    "  --help              show this text\n"
+    "\n"
+    "Output: each answer's bytes, unchanged, on standard output; \"pluginhost: answer of N\n"
+    "bytes\" on standard error. Exit status 0 when every request got an answer, 1 when a\n"
+    "plug-in returned no answer, 2 on a usage error or when the plug-in cannot be loaded.\n";
+
+typedef int (*loadfn)(char *, long);
+typedef char *(*requestfn)(char *, long *);
+typedef int (*unloadfn)();
+
+int fail(const std::string &message) {
+  std::fprintf(stderr, "pluginhost: %s\n", message.c_str());
+  return 2;
+}
+
+bool readfile(const char *path, std::string &out) {
+  FILE *f = std::strcmp(path, "-") == 0 ? stdin : std::fopen(path, "rb");
+  if (!f) return false;
+  char buf[65536];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  bool ok = !std::ferror(f);
+  if (f != stdin) std::fclose(f);
+  return ok;
+}
+
+std::string executerequest(const std::string &command, const std::string *argument) {
+  std::string r = "EXECUTE SAORI/1.0\r\nSender: pluginhost\r\nCharset: Shift_JIS\r\n";
+  r += "Argument0: " + command + "\r\n";
+  if (argument) r += "Argument1: " + *argument + "\r\n";
+  return r + "\r\n";
+}
+
+std::string folderof(const std::string &path) {
+  std::string::size_type slash = path.find_last_of(pathseparators());
+  if (slash == std::string::npos) return std::string(".") + pathseparators()[0];
+  return path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  setbinaryoutput();
+  std::string plugin, folder;
+  bool havefolder = false, quiet = false;
+  long repeat = 1;
+  std::vector<std::string> requests, words;
+
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](const char *what) -> const char * {
+      if (i + 1 >= argc) return nullptr;
+      (void)what;
+      return argv[++i];
+    };
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--request") {
+      const char *file = value("FILE");
+      if (!file) return fail("--request needs a file name");
+      std::string body;
+      if (!readfile(file, body)) return fail(std::string("cannot read ") + file + ": " + std::strerror(errno));
+      requests.push_back(body);
+    } else if (a == "--get-version") {
+      requests.push_back("GET Version SAORI/1.0\r\nSender: pluginhost\r\n\r\n");
+    } else if (a == "--folder") {
+      const char *f = value("TEXT");
+      if (!f) return fail("--folder needs a text");
+      folder = f;
+      havefolder = true;
+    } else if (a == "--repeat") {
+      const char *n = value("N");
+      char *end = nullptr;
+      repeat = n ? std::strtol(n, &end, 10) : 0;
+      if (!n || *end || repeat < 1) return fail("--repeat needs a positive number");
+    } else if (a == "--quiet") {
+      quiet = true;
+    } else if (a.size() > 1 && a[0] == '-' && a != "-") {
+      return fail("unknown option " + a + " (see --help)");
+    } else if (plugin.empty()) {
+      plugin = a;
+    } else {
+      words.push_back(a);
+    }
+  }
+  if (plugin.empty()) return fail("no plug-in given (see --help)");
+  if (words.size() > 2) return fail("too many words: give COMMAND and at most one ARGUMENT");
+  if (!words.empty()) requests.push_back(executerequest(words[0], words.size() > 1 ? &words[1] : nullptr));
+  if (requests.empty()) requests.push_back("GET Version SAORI/1.0\r\nSender: pluginhost\r\n\r\n");
+
+  // A bare file name is the file in the current folder, not a search along the library path.
+  std::string path = plugin.find_first_of(pathseparators()) == std::string::npos
+                         ? std::string(".") + pathseparators()[0] + plugin
+                         : plugin;
+  std::string why;
+  void *lib = dynopen(path.c_str(), &why);
+  if (!lib) return fail("cannot load " + plugin + ": " + why);
+  loadfn load = reinterpret_cast<loadfn>(dynsym(lib, "load"));
+  requestfn request = reinterpret_cast<requestfn>(dynsym(lib, "request"));
+  unloadfn unload = reinterpret_cast<unloadfn>(dynsym(lib, "unload"));
+  const char *missing = !load ? "load" : !request ? "request" : !unload ? "unload" : nullptr;
+  if (missing) {
+    dynclose(lib);
+    return fail(plugin + " has no export '" + missing + "': not a SAORI plug-in");
+  }
+
+  if (!havefolder) folder = folderof(path);
+  char *fblock = hostalloc(folder.size());
+  if (!fblock) return fail("out of memory");
+  std::memcpy(fblock, folder.data(), folder.size());
+  load(fblock, static_cast<long>(folder.size()));
+
+  int status = 0;
+  for (long round = 0; round < repeat; ++round) {
+    for (const std::string &r : requests) {
+      char *block = hostalloc(r.size());
+      if (!block) return fail("out of memory");
+      std::memcpy(block, r.data(), r.size());
+      long len = static_cast<long>(r.size());
+      char *answer = request(block, &len);
+      if (!answer) {
+        std::fprintf(stderr, "pluginhost: no answer\n");
+        status = 1;
+        continue;
+      }
+      if (!quiet) {
+        std::fwrite(answer, 1, static_cast<std::size_t>(len), stdout);
+        std::fflush(stdout);
+      }
+      std::fprintf(stderr, "pluginhost: answer of %ld bytes\n", len);
+      hostfree(answer);
+    }
+  }
+  unload();
+  dynclose(lib);
+  return status;
+}
