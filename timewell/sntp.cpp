@@ -2,6 +2,7 @@
 // nothing but the first byte (version 1, client mode), as simple time servers expect.
 #include "sntp.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -65,6 +66,24 @@ int sntpreply(sntpquery &q, const unsigned char *reply, long length, std::int32_
   return setlocalclock(lc);
 }
 
+// Waits up to the exchange's 3 seconds for the server's reply. Datagrams from any other
+// address or port are dropped and the wait goes on for what is left of the 3 seconds:
+// otherwise anyone able to send to local port 1024 could set this machine's clock.
+static long awaitreply(udpsocket s, const sntpquery &q, unsigned char *packet) {
+  using clock = std::chrono::steady_clock;
+  const clock::time_point deadline = clock::now() + std::chrono::seconds(kSntpWaitSeconds);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+    if (left <= 0 || !udpwait(s, static_cast<int>(left))) return -1;
+    std::uint32_t from = 0;
+    std::uint16_t fromport = 0;
+    std::memset(packet, 0, kSntpPacketSize);
+    long got = udprecvfrom(s, packet, kSntpPacketSize, &from, &fromport);
+    if (got < 0) return -1;
+    if (from == q.serveraddr && fromport == q.serverport) return got;
+  }
+}
+
 int sntpexchange(sntpquery &q, const char *text, int setclock) {
   q.setclock = setclock;
   if (!servertextusable(text)) return 0;
@@ -75,17 +94,11 @@ int sntpexchange(sntpquery &q, const char *text, int setclock) {
   unsigned char packet[kSntpPacketSize] = {0x0B};
   std::uint32_t addr = 0;
   std::uint16_t port = static_cast<std::uint16_t>(q.port & 0xFFFF);
-  bool sent = udpbind(s, kSntpLocalPort) && udpresolve(q.hostname, &addr);
-  if (sent) {
+  long got = -1;
+  if (udpbind(s, kSntpLocalPort) && udpresolve(q.hostname, &addr)) {
     q.serveraddr = addr;
     q.serverport = port;
-    sent = udpsendto(s, packet, sizeof packet, q.serveraddr, q.serverport) &&
-           udpwait(s, kSntpWaitSeconds);
-  }
-  long got = -1;
-  if (sent) {
-    std::memset(packet, 0, sizeof packet);
-    got = udprecvfrom(s, packet, sizeof packet, &q.serveraddr, &q.serverport);
+    if (udpsendto(s, packet, sizeof packet, q.serveraddr, q.serverport)) got = awaitreply(s, q, packet);
   }
   udpclose(s);
   if (got < 0) return 0;

@@ -14,7 +14,7 @@ struct sntpquery {
   int setclock = 0;
   char hostname[kMaxHostName + 1] = {};
   int port = 0;
-  std::uint32_t serveraddr = 0;    // network byte order; the sender of the reply afterwards
+  std::uint32_t serveraddr = 0;    // network byte order; replies must come from here
   std::uint16_t serverport = 0;
   std::int32_t localsecs = 0;      // valid after a successful exchange
   std::int32_t serversecs = 0;

@@ -12,8 +12,8 @@ int udpbind(udpsocket s, std::uint16_t localport);   // to the any-address; 1 on
 // A dotted IPv4 address is taken as it is; anything else is looked up by name.
 int udpresolve(const char *host, std::uint32_t *addr);
 int udpsendto(udpsocket s, const void *data, std::size_t n, std::uint32_t addr, std::uint16_t port);
-// 1 when a datagram is waiting within the given seconds; 0 on time-out or error.
-int udpwait(udpsocket s, int seconds);
+// 1 when a datagram is waiting within the given milliseconds; 0 on time-out or error.
+int udpwait(udpsocket s, int milliseconds);
 // Reads one datagram of at most n bytes. Returns its length, or -1 on error; a datagram too
 // large for the buffer is an error on every platform.
 long udprecvfrom(udpsocket s, void *buf, std::size_t n, std::uint32_t *addr, std::uint16_t *port);

@@ -46,15 +46,15 @@ int udpsendto(udpsocket s, const void *data, std::size_t n, std::uint32_t addr, 
   return sent == static_cast<ssize_t>(n);
 }
 
-int udpwait(udpsocket s, int seconds) {
+int udpwait(udpsocket s, int milliseconds) {
   int fd = static_cast<int>(s);
   if (fd >= FD_SETSIZE) return 0;
   fd_set readset;
   FD_ZERO(&readset);
   FD_SET(fd, &readset);
   timeval tv;
-  tv.tv_sec = seconds;
-  tv.tv_usec = 0;
+  tv.tv_sec = milliseconds / 1000;
+  tv.tv_usec = (milliseconds % 1000) * 1000;
   int r = select(fd + 1, &readset, nullptr, nullptr, &tv);
   return r > 0 && FD_ISSET(fd, &readset);
 }

@@ -43,13 +43,13 @@ int udpsendto(udpsocket s, const void *data, std::size_t n, std::uint32_t addr, 
   return sent == static_cast<int>(n);
 }
 
-int udpwait(udpsocket s, int seconds) {
+int udpwait(udpsocket s, int milliseconds) {
   fd_set readset;
   FD_ZERO(&readset);
   FD_SET(static_cast<SOCKET>(s), &readset);
   timeval tv;
-  tv.tv_sec = seconds;
-  tv.tv_usec = 0;
+  tv.tv_sec = milliseconds / 1000;
+  tv.tv_usec = (milliseconds % 1000) * 1000;
   int r = select(0, &readset, nullptr, nullptr, &tv);
   return r > 0 && FD_ISSET(static_cast<SOCKET>(s), &readset);
 }

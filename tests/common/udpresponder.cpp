@@ -35,7 +35,7 @@ static long long openbound(int *port) {
 udpresponder::udpresponder(mode m, std::string answer, int waitseconds)
     : m_mode(m), m_answer(std::move(answer)), m_wait(waitseconds) {
   m_sock = openbound(&m_port);
-  if (m_mode == spoofed) m_other = openbound(nullptr);
+  if (m_mode == spoofed || m_mode == spoofedfirst) m_other = openbound(nullptr);
   m_thread = std::thread(&udpresponder::run, this);
 }
 
@@ -64,7 +64,13 @@ void udpresponder::run() {
   if (n < 0) return;
   m_request.assign(buf, static_cast<std::size_t>(n));
   if (m_mode == silent) return;
-  long long out = m_mode == spoofed ? m_other : m_sock;
-  sendto(out, m_answer.data(), static_cast<int>(m_answer.size()), 0,
-         reinterpret_cast<sockaddr *>(&from), flen);
+  if (m_mode == spoofed || m_mode == spoofedfirst) {
+    // A forged reply: a good packet from 2036 so that taking it would show.
+    std::string forged(48, '\0');
+    forged[0] = 0x1C;
+    sendto(m_other, forged.data(), 48, 0, reinterpret_cast<sockaddr *>(&from), flen);
+  }
+  if (m_mode == reply || m_mode == spoofedfirst)
+    sendto(m_sock, m_answer.data(), static_cast<int>(m_answer.size()), 0,
+           reinterpret_cast<sockaddr *>(&from), flen);
 }

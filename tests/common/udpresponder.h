@@ -1,13 +1,13 @@
 // A scripted SNTP server for tests: a UDP socket on 127.0.0.1 and a free port that answers the
-// first datagram it gets with chosen bytes, from itself or from another socket (a spoofing
-// sender), or not at all. Records the request it saw.
+// first datagram it gets with chosen bytes, from itself, from another socket (a spoofing
+// sender), from the other socket first and then itself, or not at all. Records the request.
 #pragma once
 #include <string>
 #include <thread>
 
 class udpresponder {
  public:
-  enum mode { reply, silent, spoofed };
+  enum mode { reply, silent, spoofed, spoofedfirst };
   udpresponder(mode m, std::string answer, int waitseconds = 6);
   ~udpresponder();
   int port() const { return m_port; }

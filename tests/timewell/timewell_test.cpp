@@ -131,23 +131,24 @@ TEST(Timewell, ReplyTable) {
 }
 
 TEST(Timewell, ExchangeWithScriptedServer) {
-  std::uint32_t now1900 = static_cast<std::uint32_t>(std::time(nullptr)) + kUnixEpochOn1900;
   struct {
     const char *what;
     udpresponder::mode mode;
-    std::string reply;
+    long size;   // bytes of the reply; -1: none
     int result;
   } cases[] = {
-      {"good reply", udpresponder::reply, sntppacket(now1900, 0x80000000u), 1},
-      {"reply from another sender is taken", udpresponder::spoofed, sntppacket(now1900), 1},
-      {"empty datagram", udpresponder::reply, std::string(), 0},
-      {"47 bytes", udpresponder::reply, sntppacket(now1900, 0, 47), 0},
-      {"1500 bytes", udpresponder::reply, sntppacket(now1900, 0, 1500), 0},
-      {"no reply within 3 s", udpresponder::silent, std::string(), 0},
+      {"good reply", udpresponder::reply, 48, 1},
+      {"only a reply from another port: ignored", udpresponder::spoofed, 48, 0},
+      {"another port first, then the server", udpresponder::spoofedfirst, 48, 1},
+      {"empty datagram", udpresponder::reply, 0, 0},
+      {"47 bytes", udpresponder::reply, 47, 0},
+      {"1500 bytes", udpresponder::reply, 1500, 0},
+      {"no reply within 3 s", udpresponder::silent, -1, 0},
   };
   for (const auto &c : cases) {
     g_fakeclock = fakeclockstate();
-    udpresponder server(c.mode, c.reply);
+    std::uint32_t now1900 = static_cast<std::uint32_t>(std::time(nullptr)) + kUnixEpochOn1900;
+    udpresponder server(c.mode, c.size < 0 ? std::string() : sntppacket(now1900, 0x80000000u, c.size));
     sntpquery q;
     std::string text = "127.0.0.1:" + std::to_string(server.port());
     EXPECT_EQ(sntpexchange(q, text.c_str(), 1), c.result) << c.what;
@@ -157,7 +158,8 @@ TEST(Timewell, ExchangeWithScriptedServer) {
     EXPECT_EQ(g_fakeclock.calls, c.result) << c.what;
     if (c.result) {
       EXPECT_EQ(q.serversecs, static_cast<std::int32_t>(now1900 - kUnixEpochOn1900)) << c.what;
-      EXPECT_LE(std::abs(q.localsecs - q.serversecs), 2) << c.what;
+      EXPECT_LE(std::abs(q.localsecs - q.serversecs), 1) << c.what;
+      EXPECT_EQ(g_fakeclock.last.milliseconds, 500) << c.what;
     }
   }
 }
