@@ -1,0 +1,48 @@
+// consult: one translation from the host's text to the answer, in a fixed order of steps, so
+// that every block and file made on the way is released on every path.
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "hostblock.h"
+#include "lexferry.h"
+#include "lexplatform.h"
+
+char *lexconsult(const lexbuild &b, lexsettings &s, char *block, long *len) {
+  long n = len && *len > 0 ? *len : 0;
+  // Without folders there is nowhere to put the work file: no request is sent, no answer.
+  if (!len || !s.loaded) {
+    hostfree(block);
+    if (len) *len = 0;
+    return nullptr;
+  }
+
+  char *text = hostalloc(static_cast<std::size_t>(n) + 1);
+  if (text) {
+    if (n > 0) std::memcpy(text, block, static_cast<std::size_t>(n));
+    text[n] = '\0';
+  }
+  hostfree(block);
+  *len = 0;
+  if (!text) return nullptr;
+
+  char *source = substitute(s.pluginfolder, text);
+  if (!source) return nullptr;
+
+  std::size_t pathlen = s.tempfolder.size() + 1 + std::strlen(b.buildname);
+  char *workpath = hostalloc(pathlen + 1);
+  if (!workpath) {
+    hostfree(source);
+    return nullptr;
+  }
+  std::snprintf(workpath, pathlen + 1, "%s%c%s", s.tempfolder.c_str(), kPathSeparator, b.buildname);
+  *len = static_cast<long>(pathlen);
+
+  char *answer = nullptr;
+  if (translationrequest(b, s, workpath, source)) answer = enginecall(s, workpath, len, source);
+
+  if (!s.debug) std::remove(workpath);
+  hostfree(workpath);
+  hostfree(source);
+  return answer;
+}

@@ -1,0 +1,87 @@
+// Code-page conversions on POSIX systems: the ANSI code page is CP932, converted with glibc's
+// iconv. iconv stops at the first character it cannot convert; we then write the default
+// character that Windows would write and go on after that character, so both platforms give
+// the same bytes for the same input.
+#include <iconv.h>
+
+#include <cerrno>
+#include <new>
+
+#include "codepage.h"
+
+namespace {
+
+const char kAnsi[] = "CP932";
+
+// The length of the well-formed UTF-8 character at p (at most n bytes available), or 0.
+std::size_t utf8length(const unsigned char *p, std::size_t n) {
+  unsigned char c = p[0];
+  std::size_t len;
+  unsigned int min;
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) len = 2, min = 0x80;
+  else if (c >= 0xE0 && c <= 0xEF) len = 3, min = 0x800;
+  else if (c >= 0xF0 && c <= 0xF4) len = 4, min = 0x10000;
+  else return 0;
+  if (n < len) return 0;
+  unsigned int cp = c & (0x7F >> len);
+  for (std::size_t i = 1; i < len; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (p[i] & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
+// How many input bytes the character at p takes, when iconv has refused it. fromutf8 tells
+// the direction.
+std::size_t skiplength(const char *p, std::size_t n, bool fromutf8) {
+  if (fromutf8) {
+    std::size_t len = utf8length(reinterpret_cast<const unsigned char *>(p), n);
+    return len ? len : 1;
+  }
+  unsigned char c = static_cast<unsigned char>(p[0]);
+  bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xEF);
+  return (lead && n > 1) ? 2 : 1;
+}
+
+bool convert(const char *to, const char *from, bool fromutf8, const char *fallback,
+             const char *text, std::size_t n, std::string &out) {
+  out.clear();
+  if (n == 0) return true;
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  bool ok = true;
+  try {
+    char chunk[4096];
+    char *in = const_cast<char *>(text);
+    std::size_t left = n;
+    while (left > 0) {
+      char *dst = chunk;
+      std::size_t room = sizeof chunk;
+      std::size_t r = iconv(cd, &in, &left, &dst, &room);
+      out.append(chunk, static_cast<std::size_t>(dst - chunk));
+      if (r != static_cast<std::size_t>(-1)) continue;
+      if (errno == E2BIG) continue;
+      // EILSEQ: a character the other side lacks or a malformed one; EINVAL: cut off at the end.
+      std::size_t skip = errno == EINVAL ? left : skiplength(in, left, fromutf8);
+      out += fallback;
+      in += skip;
+      left -= skip;
+    }
+  } catch (const std::bad_alloc &) {
+    ok = false;
+  }
+  iconv_close(cd);
+  return ok;
+}
+
+}  // namespace
+
+bool ansitoutf8(const char *text, std::size_t n, std::string &out) {
+  return convert("UTF-8", kAnsi, false, "\xE3\x83\xBB", text, n, out);
+}
+
+bool utf8toansi(const char *text, std::size_t n, std::string &out) {
+  return convert(kAnsi, "UTF-8", true, "?", text, n, out);
+}
