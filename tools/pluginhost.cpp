@@ -1,7 +1,8 @@
-// pluginhost: a command-line host for the SAORI plug-ins. It loads a plug-in by path, calls
-// load with the plug-in's folder, sends requests, prints every answer byte for byte and its
-// length, and calls unload. Blocks are allocated and freed exactly as the real host does:
-// the plug-in frees what it is given, and we free the answers.
+// pluginhost: a command-line host for the plug-ins. It loads a plug-in by path, calls load
+// with the plug-in's folder, then either sends SAORI/1.0 requests or makes DICTIONARY/1.0 calls
+// (getversion, setdebug, settempfolder, setproxy, consult) in the order given, prints every
+// answer byte for byte and its length, and calls unload. Blocks are allocated and freed
+// exactly as the real host does: the plug-in frees what it is given, and we free the answers.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,30 +18,52 @@ namespace {
 
 const char kUsage[] =
     "usage: pluginhost [options] PLUGIN [COMMAND [ARGUMENT]]\n"
+    "       pluginhost [options] PLUGIN DICTIONARY-CALL...\n"
     "\n"
-    "Loads the SAORI/1.0 plug-in PLUGIN (a path, e.g. ./timewell.dll), calls its load with\n"
-    "the plug-in's folder, sends the requests below in order, then calls unload.\n"
+    "Loads the plug-in PLUGIN (a path, e.g. ./timewell.dll), calls its load with the plug-in's\n"
+    "folder, sends the requests or makes the calls below in order, then calls unload.\n"
     "\n"
-    "Requests (without any, a \"GET Version\" request is sent):\n"
+    "SAORI/1.0 requests (without any, a \"GET Version\" request is sent):\n"
     "  COMMAND [ARGUMENT]  an EXECUTE request: Argument0 is COMMAND, Argument1 is ARGUMENT\n"
     "                      (left out when no ARGUMENT is given)\n"
     "  --request FILE      the exact bytes of FILE as one request; - reads standard input\n"
     "  --get-version       a \"GET Version\" request\n"
     "\n"
+    "DICTIONARY/1.0 calls (a plug-in without a request export gets --getversion when no\n"
+    "call is given; SAORI requests and dictionary calls do not mix):\n"
+    "  --getversion        getversion\n"
+    "  --setdebug N        setdebug with the byte N (0-255)\n"
+    "  --settempfolder DIR settempfolder with the text DIR\n"
+    "  --setproxy TEXT     setproxy with TEXT; an empty TEXT (\"\") is length 0: direct\n"
+    "  --no-proxy          setproxy with length -1: the system's proxy settings\n"
+    "  --consult TEXT      consult with the bytes of TEXT\n"
+    "  --consult-file FILE consult with the exact bytes of FILE; - reads standard input\n"
+    "\n"
     "Options:\n"
     "  --folder TEXT       the folder text given to load (default: the plug-in's folder\n"
     "                      with a trailing separator)\n"
-    "  --repeat N          send the list of requests N times over (default 1)\n"
+    "  --repeat N          send the list of requests (or calls) N times over (default 1)\n"
     "  --quiet             do not print the answers' bytes\n"
     "  --help              show this text\n"
     "\n"
     "Output: each answer's bytes, unchanged, on standard output; \"pluginhost: answer of N\n"
-    "bytes\" on standard error. Exit status 0 when every request got an answer, 1 when a\n"
+    "bytes\" on standard error (for setdebug, settempfolder and setproxy \"pluginhost: NAME\n"
+    "returned V\"). Exit status 0 when every request or consult got an answer, 1 when a\n"
     "plug-in returned no answer, 2 on a usage error or when the plug-in cannot be loaded.\n";
 
 typedef int (*loadfn)(char *, long);
 typedef char *(*requestfn)(char *, long *);
 typedef int (*unloadfn)();
+typedef char *(*getversionfn)(long *);
+typedef int (*setdebugfn)(char);
+typedef int (*textcallfn)(char *, long);
+typedef char *(*consultfn)(char *, long *);
+
+// One DICTIONARY/1.0 call of the command line.
+struct dictcall {
+  enum kind { getversion, setdebug, settempfolder, setproxy, noproxy, consult } what;
+  std::string text;   // the call's text, or the debug byte
+};
 
 int fail(const std::string &message) {
   std::fprintf(stderr, "pluginhost: %s\n", message.c_str());
@@ -71,6 +94,87 @@ std::string folderof(const std::string &path) {
   return path.substr(0, slash + 1);
 }
 
+// A host block holding the bytes of text; null when memory runs out.
+char *blockof(const std::string &text) {
+  char *block = hostalloc(text.size());
+  if (block && !text.empty()) std::memcpy(block, text.data(), text.size());
+  return block;
+}
+
+void printanswer(const char *answer, long len, bool quiet) {
+  if (!quiet && len > 0) {
+    std::fwrite(answer, 1, static_cast<std::size_t>(len), stdout);
+    std::fflush(stdout);
+  }
+  std::fprintf(stderr, "pluginhost: answer of %ld bytes\n", len);
+}
+
+// Makes the dictionary calls in order. Returns the exit status.
+int rundictionary(void *lib, const std::vector<dictcall> &calls, long repeat, bool quiet) {
+  getversionfn getversion = reinterpret_cast<getversionfn>(dynsym(lib, "getversion"));
+  setdebugfn setdebug = reinterpret_cast<setdebugfn>(dynsym(lib, "setdebug"));
+  textcallfn settempfolder = reinterpret_cast<textcallfn>(dynsym(lib, "settempfolder"));
+  textcallfn setproxy = reinterpret_cast<textcallfn>(dynsym(lib, "setproxy"));
+  consultfn consult = reinterpret_cast<consultfn>(dynsym(lib, "consult"));
+  const char *missing = !getversion ? "getversion" : !setdebug ? "setdebug"
+                      : !settempfolder ? "settempfolder" : !setproxy ? "setproxy"
+                      : !consult ? "consult" : nullptr;
+  if (missing) {
+    std::fprintf(stderr, "pluginhost: the plug-in has no export '%s': not a DICTIONARY plug-in\n", missing);
+    return 2;
+  }
+  int status = 0;
+  for (long round = 0; round < repeat; ++round) {
+    for (const dictcall &c : calls) {
+      long len = static_cast<long>(c.text.size());
+      char *block = nullptr;
+      if (c.what == dictcall::settempfolder || c.what == dictcall::consult ||
+          (c.what == dictcall::setproxy && len > 0)) {
+        block = blockof(c.text);
+        if (!block) return fail("out of memory");
+      }
+      switch (c.what) {
+        case dictcall::getversion: {
+          char *answer = getversion(&len);
+          if (!answer) {
+            std::fprintf(stderr, "pluginhost: no answer\n");
+            status = 1;
+            break;
+          }
+          printanswer(answer, len, quiet);
+          hostfree(answer);
+          break;
+        }
+        case dictcall::setdebug:
+          std::fprintf(stderr, "pluginhost: setdebug returned %d\n",
+                       setdebug(static_cast<char>(std::atoi(c.text.c_str()))));
+          break;
+        case dictcall::settempfolder:
+          std::fprintf(stderr, "pluginhost: settempfolder returned %d\n", settempfolder(block, len));
+          break;
+        case dictcall::setproxy:
+          std::fprintf(stderr, "pluginhost: setproxy returned %d\n", setproxy(block, len));
+          break;
+        case dictcall::noproxy:
+          std::fprintf(stderr, "pluginhost: setproxy returned %d\n", setproxy(nullptr, -1));
+          break;
+        case dictcall::consult: {
+          char *answer = consult(block, &len);
+          if (!answer) {
+            std::fprintf(stderr, "pluginhost: no answer\n");
+            status = 1;
+            break;
+          }
+          printanswer(answer, len, quiet);
+          hostfree(answer);
+          break;
+        }
+      }
+    }
+  }
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -79,6 +183,7 @@ int main(int argc, char **argv) {
   bool havefolder = false, quiet = false;
   long repeat = 1;
   std::vector<std::string> requests, words;
+  std::vector<dictcall> calls;
 
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -98,6 +203,34 @@ int main(int argc, char **argv) {
       requests.push_back(body);
     } else if (a == "--get-version") {
       requests.push_back("GET Version SAORI/1.0\r\nSender: pluginhost\r\n\r\n");
+    } else if (a == "--getversion") {
+      calls.push_back({dictcall::getversion, ""});
+    } else if (a == "--setdebug") {
+      const char *n = value("N");
+      char *end = nullptr;
+      long v = n ? std::strtol(n, &end, 10) : -1;
+      if (!n || *end || v < 0 || v > 255) return fail("--setdebug needs a number from 0 to 255");
+      calls.push_back({dictcall::setdebug, n});
+    } else if (a == "--settempfolder") {
+      const char *d = value("DIR");
+      if (!d) return fail("--settempfolder needs a folder");
+      calls.push_back({dictcall::settempfolder, d});
+    } else if (a == "--setproxy") {
+      const char *t = value("TEXT");
+      if (!t) return fail("--setproxy needs a text (\"\" for a direct connection)");
+      calls.push_back({dictcall::setproxy, t});
+    } else if (a == "--no-proxy") {
+      calls.push_back({dictcall::noproxy, ""});
+    } else if (a == "--consult") {
+      const char *t = value("TEXT");
+      if (!t) return fail("--consult needs a text");
+      calls.push_back({dictcall::consult, t});
+    } else if (a == "--consult-file") {
+      const char *file = value("FILE");
+      if (!file) return fail("--consult-file needs a file name");
+      std::string body;
+      if (!readfile(file, body)) return fail(std::string("cannot read ") + file + ": " + std::strerror(errno));
+      calls.push_back({dictcall::consult, body});
     } else if (a == "--folder") {
       const char *f = value("TEXT");
       if (!f) return fail("--folder needs a text");
@@ -121,7 +254,8 @@ int main(int argc, char **argv) {
   if (plugin.empty()) return fail("no plug-in given (see --help)");
   if (words.size() > 2) return fail("too many words: give COMMAND and at most one ARGUMENT");
   if (!words.empty()) requests.push_back(executerequest(words[0], words.size() > 1 ? &words[1] : nullptr));
-  if (requests.empty()) requests.push_back("GET Version SAORI/1.0\r\nSender: pluginhost\r\n\r\n");
+  if (!calls.empty() && !requests.empty())
+    return fail("SAORI requests and dictionary calls cannot be mixed (see --help)");
 
   // A bare file name is the file in the current folder, not a search along the library path.
   std::string path = plugin.find_first_of(pathseparators()) == std::string::npos
@@ -133,10 +267,16 @@ int main(int argc, char **argv) {
   loadfn load = reinterpret_cast<loadfn>(dynsym(lib, "load"));
   requestfn request = reinterpret_cast<requestfn>(dynsym(lib, "request"));
   unloadfn unload = reinterpret_cast<unloadfn>(dynsym(lib, "unload"));
-  const char *missing = !load ? "load" : !request ? "request" : !unload ? "unload" : nullptr;
+  // A plug-in without a request export but with consult is a dictionary plug-in.
+  bool dictionary = !calls.empty() || (requests.empty() && !request && dynsym(lib, "consult"));
+  if (dictionary && calls.empty()) calls.push_back({dictcall::getversion, ""});
+  if (!dictionary && requests.empty())
+    requests.push_back("GET Version SAORI/1.0\r\nSender: pluginhost\r\n\r\n");
+  const char *missing = !load ? "load" : !unload ? "unload" : (!dictionary && !request) ? "request" : nullptr;
   if (missing) {
     dynclose(lib);
-    return fail(plugin + " has no export '" + missing + "': not a SAORI plug-in");
+    return fail(plugin + " has no export '" + missing + "': not a " +
+                (dictionary ? "DICTIONARY" : "SAORI") + " plug-in");
   }
 
   if (!havefolder) folder = folderof(path);
@@ -146,6 +286,12 @@ int main(int argc, char **argv) {
   load(fblock, static_cast<long>(folder.size()));
 
   int status = 0;
+  if (dictionary) {
+    status = rundictionary(lib, calls, repeat, quiet);
+    unload();
+    dynclose(lib);
+    return status;
+  }
   for (long round = 0; round < repeat; ++round) {
     for (const std::string &r : requests) {
       char *block = hostalloc(r.size());
