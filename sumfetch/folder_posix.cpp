@@ -1,0 +1,4 @@
+// POSIX folder paths end in a slash.
+#include "sumfetch.h"
+
+char folderseparator() { return '/'; }

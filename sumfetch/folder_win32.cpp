@@ -1,0 +1,4 @@
+// Windows folder paths end in a backslash.
+#include "sumfetch.h"
+
+char folderseparator() { return '\\'; }

@@ -1,0 +1,85 @@
+// "Calc" and "SetProxy". A Calc runs: connection probe, percent-encoding of the expression,
+// download of the search page into the temporary file through the chosen proxy, extraction,
+// deletion of the file. A failed download leaves the (empty) file behind, as it always did.
+#include "sumfetch.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "connected.h"
+#include "download.h"
+#include "extract.h"
+#include "textutil.h"
+
+#ifndef SUMFETCH_SEARCH_HOST
+#error "SUMFETCH_SEARCH_HOST (the search engine's host) is set by the build"
+#endif
+
+static const char kTempName[] = "sumfetch.$$$";
+static const char kAgent[] = "sumfetch.dll";
+
+void sumfetchload(sumfetchsettings &s, const char *folder, long len) {
+  std::string path;
+  if (folder && len > 0) {
+    const char *end = static_cast<const char *>(std::memchr(folder, '\0', static_cast<std::size_t>(len)));
+    path.assign(folder, end ? static_cast<std::size_t>(end - folder) : static_cast<std::size_t>(len));
+  }
+  if (!path.empty() && path.back() != folderseparator()) path += folderseparator();
+  s.temppath = path + kTempName;
+}
+
+std::string calcurl(const std::string &expression) {
+  std::size_t n = expression.size();
+  if (n > static_cast<std::size_t>(INT_MAX / 3)) return std::string();
+  std::vector<char> encoded(3 * n + 1);
+  encoded[0] = '\0';
+  urlencode(expression.c_str(), encoded.data(), static_cast<int>(3 * n));
+  return std::string("http://") + SUMFETCH_SEARCH_HOST + "/search?q=" + encoded.data();
+}
+
+std::string calc(sumfetchsettings &s, const std::string &expression) {
+  if (!isconnected()) return "ERR_CONNECT";
+  std::string url = calcurl(expression);
+  const char *proxy = nullptr;   // the system's settings
+  if (s.proxymode == proxydirect)
+    proxy = "";
+  else if (s.proxymode == proxynamed)
+    proxy = s.proxytext.c_str();
+  // Before load there is no file to fetch into: nothing is fetched and nothing written.
+  if (url.empty() || s.temppath.empty() ||
+      !downloadfile(proxy, kAgent, url.c_str(), s.temppath.c_str()))
+    return "ERR_DOWNLOAD";
+  char *answer = nullptr;
+  extractresult(s.temppath.c_str(), answer);
+  std::remove(s.temppath.c_str());   // a failing delete is of no consequence
+  if (!answer) return "ERR_CALC";
+  std::string value(answer);
+  std::free(answer);
+  return value;
+}
+
+bool sumfetchdispatch(void *instance, const std::string &command, const std::string &argument,
+                      saorireply &reply) {
+  sumfetchsettings &s = *static_cast<sumfetchsettings *>(instance);
+  if (command == "SetProxy") {
+    if (argument == "DEFAULT") {
+      s.proxymode = proxysystem;
+    } else if (argument == "UNUSED") {
+      s.proxymode = proxydirect;
+    } else {
+      s.proxymode = proxynamed;
+      s.proxytext = argument;
+    }
+    reply.status = saoristatus::nocontent;
+    return true;
+  }
+  if (command == "Calc") {
+    reply.status = saoristatus::ok;
+    reply.lines = "Result: " + calc(s, argument) + "\r\n";
+    return true;
+  }
+  return false;
+}
