@@ -314,12 +314,16 @@ std::string requestfor(const std::string &encodedsource, std::string *agent = nu
   std::size_t begin = log.rfind('\n', at);
   begin = begin == std::string::npos ? 0 : begin + 1;
   std::size_t end = log.find('\n', at);
+  std::string line = log.substr(begin, end - begin);
+  // WinInet under Wine names the default port in the absolute form: the same request.
+  std::string host = std::string("http://") + LEXFERRY_SERVICE_HOST;
+  if (line.find(host + ":80/") != std::string::npos) line.erase(line.find(host) + host.size(), 3);
   if (agent) {
     std::size_t ua = log.find("\nUser-Agent: ", end - 1);
     std::size_t blank = log.find("\n\n", end - 1);
     *agent = ua < blank ? log.substr(ua + 13, log.find('\n', ua + 1) - ua - 13) : "";
   }
-  return log.substr(begin, end - begin);
+  return line;
 }
 
 std::string expectedline(const build &b, const std::string &encoded) {
