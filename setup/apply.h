@@ -1,0 +1,23 @@
+/*
+** The work behind the setup dialog's OK button: make the three registrations agree with the
+** boxes, or uninstall them and, unless the user keeps it, the host's settings file.
+*/
+#ifndef ONDREL_SETUP_APPLY_H
+#define ONDREL_SETUP_APPLY_H
+
+#include "setupfolders.h"
+
+#include <windows.h>
+
+struct SetupChoices {
+  bool uninstall;     /* box 1001 */
+  bool quicklaunch;   /* box 1017 */
+  bool startup;       /* box 1018 */
+  bool manuals;       /* box 1000 */
+};
+
+/* Carries out the choices over the folder set; `owner` owns the uninstall question. Every
+** step runs whatever became of the one before; nothing is reported or rolled back. */
+void applychoices(const SetupChoices& choices, const SetupFolders& folders, HWND owner);
+
+#endif
