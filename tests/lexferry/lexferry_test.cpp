@@ -405,7 +405,7 @@ TEST(LexferryExports, SubstitutionListAndTempFolder) {
   fs::path temp = p.folder() / "work";
   fs::create_directories(temp);
   p.call(p.settempfolder, temp.string() + kPathSeparator);
-  p.setdebug(1);
+  EXPECT_EQ(p.setdebug(7), 1);   // any non-zero byte: the engine is told 1
   p.standin();
   EXPECT_EQ(p.consult("colour-subst"), standinworkfile());
   EXPECT_NE(requestfor("color-subst"), "");
