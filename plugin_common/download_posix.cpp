@@ -47,6 +47,9 @@ int downloadfile(const char *proxy, const char *agent, const char *url, const ch
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);   // a library inside a host: no signals
+    // The receive buffer that each piece of the body passes through on its way to the file
+    // (the same size the curl tool uses; the body is never held whole).
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 100L * 1024);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writebody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
 
