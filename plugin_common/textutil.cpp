@@ -97,6 +97,13 @@ struct workblock {
     length += n;
   }
   void append(const char *piece) { append(piece, std::strlen(piece)); }
+  void reserve(std::size_t n) {
+    if (n > static_cast<std::size_t>(INT_MAX)) n = INT_MAX;
+    char *block = static_cast<char *>(std::malloc(n + 1));
+    if (!block) return;   // appends will try again, piece by piece
+    data = block;
+    room = n;
+  }
 };
 
 // Hands the finished text to the caller's buffer under the exact-fit contract. When memory
@@ -128,6 +135,7 @@ char *replacespans(char *&buffer, int &capacity, const char *open, const char *c
   const std::size_t openlen = std::strlen(open);
   const std::size_t replen = std::strlen(replacement);
   workblock out;
+  out.reserve(std::strlen(buffer) + replen);   // most rewrites end near the text's length
   while (hit) {
     out.append(rest, static_cast<std::size_t>(hit - rest));
     out.append(replacement, replen);
