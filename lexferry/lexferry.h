@@ -42,12 +42,14 @@ std::string withoutseparator(const std::string &folder);
 std::string enginefolderof(const std::string &pluginfolder);
 
 // Applies the rules of an open substitution list, line by line, to a growable text buffer
-// (a malloc'd block of capacity + 1 bytes; see textutil.h).
-void applyrules(std::FILE *list, char *&buffer, int &capacity);
+// (a malloc'd block of capacity + 1 bytes; see textutil.h). False, with the rules applied so
+// far, when a rule could grow the text beyond 64 MiB: the list is then treated like a memory
+// failure (no request is sent).
+bool applyrules(std::FILE *list, char *&buffer, int &capacity);
 
 // The substitution step of consult: takes over the terminated text in host block text and
 // returns the source text as a host block (the same block when there is no list). Null when
-// memory runs out; text is freed in every case.
+// memory runs out or the list would grow the text too far; text is freed in every case.
 char *substitute(const std::string &pluginfolder, char *text);
 
 // The request URL for an already percent-encoded UTF-8 text.

@@ -14,9 +14,13 @@ namespace {
 // The list is read in pieces of at most this many bytes; a longer line makes several pieces,
 // each handled as a line of its own.
 const int kPiece = 127;
+
+// A few rules such as "a,aa" double the text each time; past this length the text could never
+// be sent anyway, and the next doubling would exhaust memory or the int capacity.
+const std::size_t kMaxText = std::size_t(64) << 20;
 }  // namespace
 
-void applyrules(std::FILE *list, char *&buffer, int &capacity) {
+bool applyrules(std::FILE *list, char *&buffer, int &capacity) {
   char line[kPiece + 1];
   while (std::fgets(line, sizeof line, list)) {
     if (line[0] == '#') continue;
@@ -25,8 +29,13 @@ void applyrules(std::FILE *list, char *&buffer, int &capacity) {
     *comma = '\0';
     char *replacement = comma + 1;
     replacement[std::strcspn(replacement, "\r\n")] = '\0';
+    std::size_t n = std::strlen(buffer), search = std::strlen(line), repl = std::strlen(replacement);
+    // The longest text this rule can make: every search text replaced.
+    if (search > 0 && repl > search && (n > kMaxText || n / search * (repl - search) > kMaxText - n))
+      return false;
     replaceall(buffer, capacity, line, replacement);
   }
+  return true;
 }
 
 char *substitute(const std::string &pluginfolder, char *text) {
@@ -46,10 +55,11 @@ char *substitute(const std::string &pluginfolder, char *text) {
   char *source = nullptr;
   if (buffer) {
     std::memcpy(buffer, text, n + 1);
-    applyrules(list, buffer, capacity);
-    std::size_t m = std::strlen(buffer);
-    source = hostalloc(m + 1);
-    if (source) std::memcpy(source, buffer, m + 1);
+    if (applyrules(list, buffer, capacity)) {
+      std::size_t m = std::strlen(buffer);
+      source = hostalloc(m + 1);
+      if (source) std::memcpy(source, buffer, m + 1);
+    }
     std::free(buffer);
   }
   std::fclose(list);

@@ -173,6 +173,24 @@ TEST(LexferrySubstitution, RulesTable) {
   for (const auto &c : cases) EXPECT_EQ(substituted(c.list, c.text), c.expected) << c.list;
 }
 
+TEST(LexferrySubstitution, RunawayGrowthStops) {
+  // Each "a,aa" doubles the text: the rules stop before the text passes 64 MiB.
+  fs::path file = fs::temp_directory_path() / "lexferry-runaway.txt";
+  std::string list;
+  for (int i = 0; i < 40; ++i) list += "a,aa\n";
+  writeall(file, list);
+  std::FILE *f = std::fopen(file.string().c_str(), "r");
+  ASSERT_TRUE(f != nullptr);
+  int capacity = 1;
+  char *buffer = static_cast<char *>(std::malloc(2));
+  std::memcpy(buffer, "a", 2);
+  EXPECT_FALSE(applyrules(f, buffer, capacity));
+  EXPECT_EQ(std::strlen(buffer), std::size_t(64) << 20);
+  std::fclose(f);
+  std::free(buffer);
+  fs::remove(file);
+}
+
 TEST(LexferrySubstitution, MissingListKeepsTheBlock) {
   char *text = hostalloc(4);
   std::memcpy(text, "abc", 4);
