@@ -99,9 +99,6 @@ static int dialog(double seconds) {
   std::printf("caption %s\n", windowtext(d).c_str());
   std::printf("window %ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
   std::printf("appwindow %d\n", (GetWindowLongA(d, GWL_EXSTYLE) & WS_EX_APPWINDOW) ? 1 : 0);
-  std::printf("bigicon %d smallicon %d\n",
-              SendMessageW(d, WM_GETICON, ICON_BIG, 0) != 0,
-              SendMessageW(d, WM_GETICON, ICON_SMALL, 0) != 0);
   HWND focus = nullptr;
   GUITHREADINFO gti = {};
   gti.cbSize = sizeof gti;
@@ -125,8 +122,14 @@ static BOOL CALLBACK listchild(HWND c, LPARAM) {
   if (_stricmp(cls, "Button") == 0)
     std::printf("button %d %ld %ld %s\n", id, (r.left + r.right) / 2, (r.top + r.bottom) / 2,
                 windowtext(c).c_str());
-  else if (_stricmp(cls, "Static") == 0 && !windowtext(c).empty())
-    std::printf("text %s\n", windowtext(c).c_str());
+  else if (_stricmp(cls, "Static") == 0 && !windowtext(c).empty()) {
+    std::string text;   // one line: a line break is shown as \n
+    for (char ch : windowtext(c)) {
+      if (ch == '\n') text += "\\n";
+      else if (ch != '\r') text += ch;
+    }
+    std::printf("text %s\n", text.c_str());
+  }
   return TRUE;
 }
 
@@ -184,6 +187,9 @@ static int link(const char* path) {
 }
 
 static int run(int argc, char** argv) {
+  // Wine starts its desktop process for the first program that needs it, with that
+  // program's environment; it must not be one without "USERPROFILE" or "WINDIR".
+  GetDesktopWindow();
   int i = 2;
   for (; i < argc && std::strcmp(argv[i], "--") != 0; i++) {
     std::string setting = argv[i];
