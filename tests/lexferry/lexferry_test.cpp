@@ -449,6 +449,9 @@ TEST(LexferryExports, EmptyTextAndEmptyPage) {
   EXPECT_EQ(p.consult("", &len), std::string(1, '\0'));
   EXPECT_EQ(len, 1);
   EXPECT_NE(requestfor(""), "");
+  // A zero byte inside the host's text ends it.
+  EXPECT_EQ(p.consult(std::string("zero-inside\0byte", 16)), standinworkfile());
+  EXPECT_NE(requestfor("zero-inside"), "");
 }
 
 TEST(LexferryExports, ProxySettings) {
