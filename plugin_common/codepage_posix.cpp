@@ -66,6 +66,9 @@ bool convert(const char *to, const char *from, bool fromutf8, const char *fallba
       // EILSEQ: a character the other side lacks or a malformed one; EINVAL: cut off at the end.
       std::size_t skip = errno == EINVAL ? left : skiplength(in, left, fromutf8);
       out += fallback;
+      // Windows goes through UTF-16, where a character beyond U+FFFF is two units, and each
+      // unit becomes a default character of its own.
+      if (fromutf8 && skip == 4) out += fallback;
       in += skip;
       left -= skip;
     }
