@@ -255,9 +255,11 @@ typedef char *(*consultfn)(char *, long *);
 class Plugin {
  public:
   explicit Plugin(const char *name, const char *engine = "good") : m_name(name) {
+    // Named after the running test: CTest runs the cases in parallel processes.
     static int serial = 0;
-    m_tree = fs::temp_directory_path() / ("lexferry-test-" + std::string(name) + "-" +
-                                          std::to_string(++serial) + "-" + std::to_string(std::rand()));
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    m_tree = fs::temp_directory_path() /
+             ("lexferry-" + std::string(info ? info->name() : "x") + "-" + name + "-" + std::to_string(++serial));
     fs::remove_all(m_tree);
     m_folder = m_tree / "Host" / "Plugin" / "lexferry";
     fs::create_directories(m_folder);
