@@ -1,7 +1,7 @@
 /*
 ** The setup tool's folder set and the paths it composes over it. The set is computed once,
 ** from the module path, two environment variables and the Windows version alone; the shell
-** is never asked. This part is platform-free so that every rule of it can be tested
+** is never asked. This file is platform-free so that every rule of it can be tested
 ** natively; setupfolders_win32.cpp gathers the inputs from the running system.
 **
 ** A folder that cannot be known (its variable unset or empty, or a value or composed path
