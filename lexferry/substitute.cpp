@@ -33,7 +33,9 @@ bool applyrules(std::FILE *list, char *&buffer, int &capacity) {
     // The longest text this rule can make: every search text replaced.
     if (search > 0 && repl > search && (n > kMaxText || n / search * (repl - search) > kMaxText - n))
       return false;
-    replaceall(buffer, capacity, line, replacement);
+    // Most rules of a long list do not occur in a short text: replaceall would rebuild the
+    // text unchanged, so a rule that finds nothing is passed over.
+    if (sjisfind(buffer, line)) replaceall(buffer, capacity, line, replacement);
   }
   return true;
 }
