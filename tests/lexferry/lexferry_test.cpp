@@ -485,6 +485,25 @@ TEST(LexferryExports, ProxySettings) {
   }
 }
 
+TEST(LexferryRequest, DirectToTheService) {
+  // Length 0 means direct, whatever the system names: with the service's address pointing at
+  // the stand-in (a build setting), the request goes there in origin form.
+  const std::string web = "127.0.0.1:" + serviceport("lexferry-web");
+  const lexbuild direct = {"lexferry-ja2en", "JA%2CEN", web.c_str(), LEXFERRY_CLIENT_ID};
+  lexsettings s;
+  lexsetproxy(s, nullptr, 0);
+  fs::path work = fs::temp_directory_path() / "lexferry-direct-work";
+  setenvironment("http_proxy", "http://127.0.0.1:9");   // would fail if it were used
+  EXPECT_EQ(translationrequest(direct, s, work.string().c_str(), "direct-to-service"), 1);
+  setenvironment("http_proxy", nullptr);
+  EXPECT_EQ(readall(work), standinworkfile());
+  EXPECT_FALSE(fs::exists(work.string() + ".utf8"));
+  EXPECT_EQ(requestfor("direct-to-service"),
+            std::string("GET /amitext/indexUTF8.jsp?c_id=") + LEXFERRY_CLIENT_ID +
+                "&lang=JA&langpair=JA%2CEN&sourceText=direct-to-service" + kTranslate + " HTTP/1.1");
+  fs::remove(work);
+}
+
 TEST(LexferryExports, FailedDownloadAnswersNothing) {
   Plugin p("lexferry-ja2en");
   p.loadhere();
