@@ -1,0 +1,34 @@
+#!/usr/bin/env python3
+"""Writes the mixed request set of the long run for one plug-in into a folder: good requests
+and bad ones (empty, garbage, truncated, embedded NUL, huge), one file each."""
+import os, sys
+
+def saori(cmd, arg=None):
+    r = b"EXECUTE SAORI/1.0\r\nCharset: Shift_JIS\r\nArgument0: " + cmd + b"\r\n"
+    if arg is not None:
+        r += b"Argument1: " + arg + b"\r\n"
+    return r + b"\r\n"
+
+def timewell(port):
+    server = b"127.0.0.1:" + port.encode()
+    return {
+        "check": saori(b"Check", server),
+        "set-empty": saori(b"Set", b""),
+        "version": b"GET Version SAORI/1.0\r\n\r\n",
+        "empty": b"",
+        "garbage": bytes(range(256)) * 4,
+        "no-arg1": saori(b"Check"),
+        "nul": saori(b"Check", server) + b"\0Argument1: 10.0.0.1\r\n",
+        "long-server": saori(b"Check", b"x" * 10000),
+        "long-port": saori(b"Check", b"127.0.0.1:" + b"1" * 100),
+        "big": b"EXECUTE SAORI/1.0\r\nX: " + b"p" * (1 << 20) + b"\r\n" + saori(b"Check", server)[19:],
+    }
+
+SETS = {"timewell": timewell}
+
+if __name__ == "__main__":
+    name, folder = sys.argv[1], sys.argv[2]
+    os.makedirs(folder, exist_ok=True)
+    for key, body in SETS[name](*sys.argv[3:]).items():
+        with open(os.path.join(folder, key), "wb") as f:
+            f.write(body)
