@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "hostblock.h"
@@ -62,12 +63,12 @@ bool translation(const std::string &page, std::string &out) {
 }
 
 bool readfile(const char *path, std::string &out) {
-  std::FILE *f = std::fopen(path, "rb");
+  // The file is closed also when the text cannot grow (the append throws).
+  std::unique_ptr<std::FILE, int (*)(std::FILE *)> f(std::fopen(path, "rb"), std::fclose);
   if (!f) return false;
   char buf[4096];
   std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  std::fclose(f);
+  while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) out.append(buf, n);
   // The work file ends with a zero byte: the page is the text before it.
   std::size_t nul = out.find('\0');
   if (nul != std::string::npos) out.resize(nul);

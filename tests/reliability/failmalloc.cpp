@@ -4,7 +4,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+
+#include <execinfo.h>
+#include <unistd.h>
 
 extern "C" {
 void free(void *) noexcept;
@@ -24,13 +28,28 @@ std::atomic<long> g_live{0};
 bool failnow() {
   long at = g_failat.load();
   if (at <= 0) return false;
-  return ++g_attempts >= at;
+  bool fail = ++g_attempts >= at;
+  // FAILMALLOC_TRACE=1 shows where the first failing allocation of a round came from.
+  if (fail && g_attempts == at && std::getenv("FAILMALLOC_TRACE")) {
+    void *frames[32];
+    int n = backtrace(frames, 32);
+    backtrace_symbols_fd(frames, n, 2);
+    static const char rule[] = "----\n";
+    (void)!write(2, rule, sizeof rule - 1);
+  }
+  return fail;
 }
 }  // namespace
 
 extern "C" {
 
 void failmalloc_arm(long n) {
+  static bool warm = false;
+  if (!warm) {   // backtrace loads its unwinder on first use: not inside a failing round
+    void *frame[1];
+    backtrace(frame, 1);
+    warm = true;
+  }
   g_attempts = 0;
   g_failat = n;
 }

@@ -1,44 +1,36 @@
 // Memory failure along every path of each export: the n-th allocation of a call fails, for
 // every n until the call needs no more. Each call must still end with one of its specified
 // answers (no answer, an error answer, the 400/NG answers) and leave no block behind.
+#define PLUGIN_CALL_ARMED 1
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "dynlib.h"
 #include "failmalloc.h"
-#include "hostblock.h"
+#include "plugins.h"
 
-namespace {
-
-typedef int (*loadfn)(char *, long);
-typedef char *(*requestfn)(char *, long *);
-typedef int (*unloadfn)();
-
-char *block(const std::string &s) {
-  char *b = hostalloc(s.size());
-  if (b) std::memcpy(b, s.data(), s.size());
-  return b;
-}
+namespace fs = std::filesystem;
 
 // The failure point of the current round; 0 = none. Only the plug-in's own call runs armed,
 // so the test's bookkeeping never sees a failure.
-long g_failpoint = 0;
-long g_attempts = 0;
+static long g_failpoint = 0;
+static long g_attempts = 0;
 
 template <class F>
-auto armed(F f) -> decltype(f()) {
+auto around(F f) -> decltype(f()) {
   failmalloc_arm(g_failpoint);
   auto r = f();
   g_attempts = failmalloc_attempts();
   failmalloc_disarm();
   return r;
 }
+
+namespace {
 
 // Runs call once per failure point. call returns "" when its outcome was acceptable, or a
 // description of what was wrong.
@@ -64,70 +56,86 @@ void everyfailurepoint(const std::string &what, const std::function<std::string(
   }
 }
 
-struct saoriplugin {
-  void *lib = nullptr;
-  loadfn load = nullptr;
-  requestfn request = nullptr;
-  unloadfn unload = nullptr;
-  explicit saoriplugin(const char *path) {
-    std::string why;
-    lib = dynopen(path, &why);
-    if (!lib) return;
-    load = reinterpret_cast<loadfn>(dynsym(lib, "load"));
-    request = reinterpret_cast<requestfn>(dynsym(lib, "request"));
-    unload = reinterpret_cast<unloadfn>(dynsym(lib, "unload"));
+// "" when got is one of the answers; an answer ending in "..." matches as a prefix.
+std::string oneof(const std::string &got, const std::vector<std::string> &answers) {
+  for (const std::string &ok : answers) {
+    bool prefix = ok.size() >= 3 && ok.compare(ok.size() - 3, 3, "...") == 0;
+    if (prefix ? got.compare(0, ok.size() - 3, ok, 0, ok.size() - 3) == 0 : got == ok) return "";
   }
-  ~saoriplugin() { dynclose(lib); }
-  // One request; the answer must be null with length 0, or start with one of the prefixes.
-  std::string ask(const std::string &req, const std::vector<std::string> &answers) {
-    char *b = block(req);
-    if (!b) return "";   // the host itself could not make the block: nothing to send
-    long len = static_cast<long>(req.size());
-    char *a = armed([&] { return request(b, &len); });
-    if (!a) return len == 0 ? "" : "null answer with length " + std::to_string(len);
-    std::string got(a, static_cast<std::size_t>(len));
-    hostfree(a);
-    // An answer given as "prefix..." matches every answer that starts with the prefix.
-    for (const std::string &ok : answers) {
-      bool prefix = ok.size() >= 3 && ok.compare(ok.size() - 3, 3, "...") == 0;
-      if (prefix ? got.compare(0, ok.size() - 3, ok, 0, ok.size() - 3) == 0 : got == ok) return "";
-    }
-    return "unexpected answer: " + got;
-  }
-};
+  return "unexpected answer: " + got;
+}
+
+std::string readport(const char *file) {
+  std::FILE *f = std::fopen(file, "r");
+  if (!f) return "";
+  char buf[16] = {};
+  std::string port = std::fgets(buf, sizeof buf, f) ? std::to_string(std::atoi(buf)) : "";
+  std::fclose(f);
+  return port;
+}
 
 const std::string k400 = "SAORI/1.0 400 Bad Request\r\n\r\n";
 const std::string k204 = "SAORI/1.0 204 No Content\r\n\r\n";
 const std::string k200 = "SAORI/1.0 200 OK\r\nCharset: Shift_JIS\r\n";
+const std::string kExec = "EXECUTE SAORI/1.0\r\nCharset: Shift_JIS\r\n";
 
 TEST(MemoryFailure, Timewell) {
-  saoriplugin p(TIMEWELL_PATH);
+  saori p(TIMEWELL_PATH);
   ASSERT_NE(p.lib, nullptr);
-  ASSERT_TRUE(p.load && p.request && p.unload);
-  const std::string exec = "EXECUTE SAORI/1.0\r\nCharset: Shift_JIS\r\n";
   // The test run's chronyd answers at once, so the whole OK path runs every round.
-  std::string port;
-  std::FILE *f = std::fopen(CHRONY_PORTFILE, "r");
-  ASSERT_NE(f, nullptr);
-  char buf[16] = {};
-  ASSERT_NE(std::fgets(buf, sizeof buf, f), nullptr);
-  std::fclose(f);
-  port = std::to_string(std::atoi(buf));
-  const std::string check = exec + "Argument0: Check\r\nArgument1: 127.0.0.1:" + port + "\r\n\r\n";
-  const std::vector<std::string> checkanswers = {k200 + "Result: OK\r\nValue0: ...", k200 + "Result: NG\r\n\r\n",
-                                                 k200 + "Result: ERR_CONNECT\r\n\r\n"};
-  everyfailurepoint("load", [&] {
-    char *b = block("/opt/host/");
-    if (!b) return std::string();
-    return armed([&] { return p.load(b, 10); }) == 1 ? std::string() : std::string("load did not answer 1");
-  });
-  everyfailurepoint("GET Version", [&] { return p.ask("GET Version SAORI/1.0\r\n\r\n", {k204}); });
-  everyfailurepoint("bad request", [&] { return p.ask(exec + "Argument0: Check\r\n\r\n", {k400}); });
-  everyfailurepoint("Check", [&] { return p.ask(check, checkanswers); });
-  everyfailurepoint("Set, empty server", [&] {
-    return p.ask(exec + "Argument0: Set\r\nArgument1: \r\n\r\n", checkanswers);
+  std::string port = readport(CHRONY_PORTFILE);
+  ASSERT_NE(port, "");
+  const std::string check = kExec + "Argument0: Check\r\nArgument1: 127.0.0.1:" + port + "\r\n\r\n";
+  const std::vector<std::string> checkanswers = {"<null>", k200 + "Result: OK\r\nValue0: ...",
+                                                 k200 + "Result: NG\r\n\r\n", k200 + "Result: ERR_CONNECT\r\n\r\n"};
+  everyfailurepoint("timewell load", [&] { return p.folder("/opt/host/") == 1 ? "" : "load did not answer 1"; });
+  everyfailurepoint("timewell GET Version", [&] { return oneof(p.ask("GET Version SAORI/1.0\r\n\r\n"), {"<null>", k204}); });
+  everyfailurepoint("timewell bad request", [&] { return oneof(p.ask(kExec + "Argument0: Check\r\n\r\n"), {"<null>", k400}); });
+  everyfailurepoint("timewell Check", [&] { return oneof(p.ask(check), checkanswers); });
+  everyfailurepoint("timewell Set, empty server", [&] {
+    return oneof(p.ask(kExec + "Argument0: Set\r\nArgument1: \r\n\r\n"), checkanswers);
   });
   EXPECT_EQ(p.unload(), 1);
+}
+
+TEST(MemoryFailure, Lexferry) {
+  dictionary p(LEXFERRY_PATH);
+  ASSERT_NE(p.lib, nullptr);
+  std::string port = readport(LEXFERRY_WEB_PORTFILE);
+  ASSERT_NE(port, "");
+  fs::path root = fs::temp_directory_path() / "ondrel-memfail-lexferry";
+  fs::remove_all(root);
+  fs::create_directories(root / "plugin");
+  fs::create_directories(root / "temp");
+  // The sample engine in the engine folder, and a small substitution list.
+  fs::copy_file(ZELRUN_PATH, root / "plugin" / "zelrun.dll");
+  {
+    std::FILE *f = std::fopen((root / "plugin" / "correct.txt").string().c_str(), "wb");
+    std::fputs("# test list\r\nhello,Hello\r\n", f);
+    std::fclose(f);
+  }
+  std::string plugin = (root / "plugin").string(), temp = (root / "temp").string();
+  everyfailurepoint("lexferry load", [&] { return p.text(p.load, plugin) == 1 ? "" : "load did not answer 1"; });
+  ASSERT_EQ(p.text(p.load, plugin), 1);
+  everyfailurepoint("lexferry settempfolder", [&] { return p.text(p.settempfolder, temp) == 1 ? "" : "not 1"; });
+  ASSERT_EQ(p.text(p.settempfolder, temp), 1);
+  everyfailurepoint("lexferry getversion", [&] {
+    long n = -5;
+    char *v = around([&] { return p.getversion(&n); });
+    std::string got = v ? std::string(v, static_cast<std::size_t>(n)) : (n == 0 ? "<null>" : "<bad length>");
+    hostfree(v);
+    return oneof(got, {"<null>", "DICTIONARY/1.0"});
+  });
+  // A port nothing listens on: the whole path up to a failed download.
+  ASSERT_EQ(p.text(p.setproxy, "127.0.0.1:1"), 1);
+  everyfailurepoint("lexferry consult, failed download", [&] { return oneof(p.ask("hello world"), {"<null>"}); });
+  // The stand-in service as a named proxy: download, work file, engine, answer.
+  everyfailurepoint("lexferry setproxy", [&] { return p.text(p.setproxy, "127.0.0.1:" + port) == 1 ? "" : "not 1"; });
+  ASSERT_EQ(p.text(p.setproxy, "127.0.0.1:" + port), 1);
+  everyfailurepoint("lexferry consult", [&] { return oneof(p.ask("hello world"), {"<null>", "..."}); });
+  EXPECT_EQ(p.unload(), 1);
+  std::error_code ec;
+  fs::remove_all(root, ec);
 }
 
 }  // namespace

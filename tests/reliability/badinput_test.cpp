@@ -1,0 +1,150 @@
+// Bad input at every export, through the same calls a host makes: lengths no block can have,
+// embedded NUL bytes, huge requests, overlong server texts and folders, broken substitution
+// lists. Every case must end with its specified answer and write nothing outside the folders
+// the plug-in owns (checked against a snapshot of a scratch tree). Leaks are caught by the
+// sanitizer build and by the long run under memcheck.
+//
+// A length larger than the block it describes cannot be guarded: the host contract makes
+// the length the block's true size, and no plug-in can see a block's end. A host that passes
+// such a length reads (or makes us read) past its own block; no case here does that.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "plugins.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A scratch tree and what lies in it, so a case can tell what it wrote.
+class scratch {
+ public:
+  explicit scratch(const std::string &name) {
+    m_root = fs::temp_directory_path() / ("ondrel-badinput-" + name);
+    fs::remove_all(m_root);
+    fs::create_directories(m_root / "plugin");
+    fs::create_directories(m_root / "temp");
+  }
+  ~scratch() {
+    std::error_code ec;
+    fs::remove_all(m_root, ec);
+  }
+  fs::path root() const { return m_root; }
+  std::string folder(const char *sub) const { return (m_root / sub).string(); }
+  std::map<std::string, std::uintmax_t> snapshot() const {
+    std::map<std::string, std::uintmax_t> files;
+    for (const auto &e : fs::recursive_directory_iterator(m_root))
+      files[e.path().string()] = e.is_regular_file() ? e.file_size() : 0;
+    return files;
+  }
+
+ private:
+  fs::path m_root;
+};
+
+const std::string k400 = "SAORI/1.0 400 Bad Request\r\n\r\n";
+const std::string k200 = "SAORI/1.0 200 OK\r\nCharset: Shift_JIS\r\n";
+const std::string kNG = k200 + "Result: NG\r\n\r\n";
+
+std::string execute(const std::string &command, const std::string &argument) {
+  return "EXECUTE SAORI/1.0\r\nCharset: Shift_JIS\r\nArgument0: " + command + "\r\nArgument1: " + argument +
+         "\r\n\r\n";
+}
+
+TEST(BadInput, Timewell) {
+  saori p(TIMEWELL_PATH);
+  ASSERT_NE(p.lib, nullptr);
+  scratch tree("timewell");
+  auto before = tree.snapshot();
+  std::string folder = tree.folder("plugin");
+  EXPECT_EQ(p.folder(folder), 1);
+
+  struct {
+    const char *what;
+    std::string bytes;
+    long len;
+    std::string answer;
+  } cases[] = {
+      {"length 0", "GET Version", 0, k400},
+      {"length -1", "GET Version", -1, k400},
+      {"length INT_MIN", "GET Version", INT_MIN, k400},
+      {"embedded NUL before the arguments", std::string("EXECUTE\0\r\nArgument0: Check\r\nArgument1: x\r\n", 43), LONG_MAX, k400},
+      {"10 KB server text", execute("Check", std::string(10240, 'h')), LONG_MAX, kNG},
+      {"100-character port", execute("Set", "127.0.0.1:" + std::string(100, '7')), LONG_MAX, kNG},
+      {"empty server text", execute("Set", ""), LONG_MAX, kNG},
+      {"1 MB request", "EXECUTE SAORI/1.0\r\nX: " + std::string(1 << 20, 'x') + "\r\nArgument0: Check\r\n", LONG_MAX, k400},
+      {"garbage bytes", std::string("\xff\xfe\x00\x81\r\n\r\n", 8), LONG_MAX, k400},
+  };
+  for (const auto &c : cases) {
+    std::string got = p.ask(c.bytes, c.len);
+    // Without a connection the exchange is not tried at all.
+    if (got == k200 + "Result: ERR_CONNECT\r\n\r\n" && c.answer == kNG) continue;
+    EXPECT_EQ(got, c.answer) << c.what;
+  }
+  EXPECT_EQ(p.unload(), 1);
+  EXPECT_EQ(tree.snapshot(), before) << "a file was written or removed";
+}
+
+TEST(BadInput, Lexferry) {
+  dictionary p(LEXFERRY_PATH);
+  ASSERT_NE(p.lib, nullptr);
+  scratch tree("lexferry");
+  std::string plugin = tree.folder("plugin"), temp = tree.folder("temp");
+
+  // Before load there are no folders: no answer, nothing written.
+  EXPECT_EQ(p.ask("hello"), "<null>");
+  for (long bad : {0L, -1L, static_cast<long>(INT_MIN)}) {
+    EXPECT_EQ(p.text(p.load, plugin, bad), 1) << bad;
+    EXPECT_EQ(p.ask("hello"), "<null>") << "load with length " << bad;
+  }
+  ASSERT_EQ(p.text(p.load, plugin), 1);
+  EXPECT_EQ(p.text(p.settempfolder, temp), 1);
+  EXPECT_EQ(p.text(p.settempfolder, temp, -1), 1);          // ignored: the folder stays
+  // A port nothing listens on: every request fails at once, which is the answer under test.
+  EXPECT_EQ(p.text(p.setproxy, "127.0.0.1:1"), 1);
+  EXPECT_EQ(p.setdebug(0), 0);
+  auto before = tree.snapshot();
+
+  struct {
+    const char *what;
+    std::string list;   // correct.txt; empty: none
+    std::string text;
+    long len;
+  } cases[] = {
+      {"length 0", "", "hello", 0},
+      {"length -1", "", "hello", -1},
+      {"length INT_MIN", "", "hello", INT_MIN},
+      {"embedded NUL", "", std::string("he\0llo", 6), LONG_MAX},
+      {"1 MB text", "", std::string(1 << 20, 'a'), LONG_MAX},
+      {"binary list", std::string("\0\xff\r\n,\x81\n#\xfe,\0x\r\n", 14), "hello", LONG_MAX},
+      {"1 MB list", std::string(1 << 20, 'z') + ",y\r\n", "hello", LONG_MAX},
+      {"list without line ends", std::string(4096, ','), "hello", LONG_MAX},
+  };
+  for (const auto &c : cases) {
+    fs::remove(tree.root() / "plugin" / "correct.txt");
+    if (!c.list.empty()) std::ofstream(tree.root() / "plugin" / "correct.txt", std::ios::binary) << c.list;
+    auto expected = tree.snapshot();
+    EXPECT_EQ(p.ask(c.text, c.len), "<null>") << c.what;   // the request cannot succeed
+    EXPECT_EQ(tree.snapshot(), expected) << c.what << ": a file was left behind";
+  }
+  fs::remove(tree.root() / "plugin" / "correct.txt");
+
+  // Temp folders it cannot write into: no answer, nothing written anywhere.
+  for (std::string bad : {temp + "/missing/deeper", temp + "/" + std::string(5000, 'd')}) {
+    EXPECT_EQ(p.text(p.settempfolder, bad), 1);
+    EXPECT_EQ(p.ask("hello"), "<null>") << bad.size();
+  }
+  EXPECT_EQ(tree.snapshot(), before);
+  EXPECT_EQ(p.unload(), 1);
+  EXPECT_EQ(p.ask("hello"), "<null>") << "after unload";
+}
+
+}  // namespace
