@@ -1,0 +1,84 @@
+# Release packages made by CPack from the same build that `cmake --install` fills dist/ from.
+#
+# Install components decide what goes where:
+#   deliverables  (the default component) the plug-ins and setup.exe: what a user drops beside
+#                 the host
+#   pluginhost    the command-line host, and on Linux its manual page (the page is left out of
+#                 a plain `cmake --install`, so dist/linux stays as it is)
+#   samples       the sample script engine and the stand-in pages: never packaged
+#   packagefiles  texts made for the packages only (left out of a plain `cmake --install`):
+#                 the read-me and the sample substitution list, both Shift_JIS with CR LF
+#
+# Packages (into dist/packages/, see tools/make-packages):
+#   Windows  ondrel-companion-<version>-windows-x64.zip / -windows-x86.zip: deliverables and
+#            packagefiles, flat, exactly what goes beside the host
+#   Linux    ondrel-companion-<version>-linux-<arch>.tar.gz: deliverables and pluginhost in one
+#            folder, as in dist/linux, with pluginhost.1
+#            ondrel-companion_<version>_<arch>.deb: the same (with a sample correct.txt and the
+#            user's guide) in a Debian layout made by packaging/deb-layout.cmake
+# Which components each generator takes is chosen per generator in
+# packaging/CPackProjectConfig.cmake.
+
+# Must come before any install() rule: everything not given a component is a deliverable.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME deliverables)
+
+# Package texts: kept in UTF-8 with LF in the tree, converted for the users' editors.
+set(ONDREL_PACKAGE_TEXTS)
+foreach(text readme.txt correct.txt)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/${text}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/packaging/${text}
+            -DOUTPUT=${CMAKE_BINARY_DIR}/packaging/${text}
+            -P ${PROJECT_SOURCE_DIR}/packaging/sjis-crlf.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/${text} ${PROJECT_SOURCE_DIR}/packaging/sjis-crlf.cmake
+    COMMENT "Converting packaging/${text} to Shift_JIS with CR LF")
+  list(APPEND ONDREL_PACKAGE_TEXTS ${CMAKE_BINARY_DIR}/packaging/${text})
+endforeach()
+add_custom_target(ondrel_package_texts ALL DEPENDS ${ONDREL_PACKAGE_TEXTS})
+if(WIN32)
+  install(FILES ${ONDREL_PACKAGE_TEXTS} DESTINATION . COMPONENT packagefiles EXCLUDE_FROM_ALL)
+else()
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/correct.txt DESTINATION .
+          COMPONENT packagefiles EXCLUDE_FROM_ALL)
+endif()
+
+set(CPACK_PACKAGE_NAME ondrel-companion)
+set(CPACK_PACKAGE_VENDOR "Ondrel companion developers")
+set(CPACK_PACKAGE_CONTACT "Ondrel companion developers <dev@ondrel.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "Plug-ins (time, web calculator, translation) and setup tool for the Ondrel host")
+set(CPACK_PACKAGE_DESCRIPTION
+    "SAORI/1.0 plug-ins timewell (SNTP time check) and sumfetch (web calculator), the
+DICTIONARY/1.0 plug-ins lexferry-ja2en and lexferry-en2ja (web translation), and
+pluginhost, a command-line host that loads a plug-in and prints its answers.")
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_SOURCE_DIR}/dist/packages)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/CPackProjectConfig.cmake)
+set(CPACK_ONDREL_BUILD_DIR ${CMAKE_BINARY_DIR})
+set(CPACK_ONDREL_PROJECT ${PROJECT_NAME})
+set(CPACK_ONDREL_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+# Packages carry stripped binaries (symbols and debug data stay in the build and in dist/).
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(arch x64)
+  else()
+    set(arch x86)
+  endif()
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-windows-${arch})
+else()
+  set(CPACK_GENERATOR "TGZ;DEB")
+  set(CPACK_PACKAGE_FILE_NAME
+      ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  if(CMAKE_LIBRARY_ARCHITECTURE)
+    set(CPACK_ONDREL_DEB_PLUGIN_DIR /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/ondrel-companion)
+  else()
+    set(CPACK_ONDREL_DEB_PLUGIN_DIR /usr/lib/ondrel-companion)
+  endif()
+endif()
+
+include(CPack)
