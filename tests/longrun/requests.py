@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the mixed request set of the long run for one plug-in into a folder: good requests
-and bad ones (empty, garbage, truncated, embedded NUL, huge), one file each."""
+and bad ones (empty, garbage, truncated, embedded NUL, huge), one file each: SAORI request
+texts, or the texts to consult for a dictionary plug-in."""
 import os, sys
 
 def saori(cmd, arg=None):
@@ -24,7 +25,18 @@ def timewell(port):
         "big": b"EXECUTE SAORI/1.0\r\nX: " + b"p" * (1 << 20) + b"\r\n" + saori(b"Check", server)[19:],
     }
 
-SETS = {"timewell": timewell}
+def lexferry():
+    ja = "今日は良い天気です。".encode("cp932")
+    return {
+        "ja": ja,
+        "en": b"Good morning, world.",
+        "nul": ja + b"\0tail",
+        "binary": bytes(range(1, 256)),
+        "big": ja * 2000,
+        "lone-lead": b"abc\x82",
+    }
+
+SETS = {"timewell": timewell, "lexferry": lexferry}
 
 if __name__ == "__main__":
     name, folder = sys.argv[1], sys.argv[2]
