@@ -3,7 +3,7 @@
 // is an explicit "no proxy", which also overrides the environment; any other text is the
 // proxy, with "localhost" always reached directly. A connect takes at most 30 s and a
 // transfer that stalls for 30 s is given up; the whole transfer has no limit. The body goes
-// from libcurl's receive buffer (16 KB) through stdio into the file and is never held whole.
+// from libcurl's receive buffer (100 KB) through stdio into the file and is never held whole.
 #include "download.h"
 
 #include <curl/curl.h>

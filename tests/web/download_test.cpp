@@ -142,6 +142,7 @@ TEST_F(Download, UnreachableGivesZeroAndAnEmptyFile) {
       {"no proxy listening", "127.0.0.1:9", "http://stand-in.invalid/page.html", false},
       {"no server listening", "", "http://127.0.0.1:9/page.html", false},
       {"a host that does not resolve", "", "http://stand-in.invalid/page.html", true},
+      {"not a web URL", "", "file://" + docroot + "/page.html", false},   // never a local read
   };
   for (const auto &c : cases) {
     if (c.needsandbox && !sandboxed()) continue;
