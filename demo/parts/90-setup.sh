@@ -53,9 +53,9 @@ echo "== setup: the dialog (saved to docs/setup-dialog.png)"
 $wine "$drive" dialog 30 | tr -d '\r' | awk '$1 ~ /^(caption|ok|quicklaunch|startup|manuals|uninstall)$/ {
   if ($1 == "caption") print "   " $0; else { t = ""; for (i = 6; i <= NF; i++) t = t " " $i; printf "   %-11s %-7s %-8s%s\n", $1, $2, $3, t } }'
 read -r dx dy dw dh < <($wine "$drive" dialog 5 | tr -d '\r' | awk '$1 == "window" { print $2, $3, $4, $5 }')
-desktop=$(xdotool search --name 'Wine desktop' | head -n1)
-import -window "$desktop" "$ui/desktop.png"
-convert "$ui/desktop.png" -crop "${dw}x${dh}+${dx}+${dy}" +repage docs/setup-dialog.png
+desktop=$(xwininfo -root -children | awk '/Wine desktop/ { print $1; exit }')
+[ -n "$desktop" ] || { echo "== setup: no Wine desktop on $DISPLAY"; exit 1; }
+import -window "$desktop" -crop "${dw}x${dh}+${dx}+${dy}" +repage docs/setup-dialog.png
 
 echo "== setup: OK (設定) creates the three shortcuts"
 click $(where ok)
