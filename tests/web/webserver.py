@@ -24,8 +24,9 @@ Generated answers (no docroot needed):
     /_404        404 with the body "<html><body>404 stand-in: not found</body></html>\n"
     /_empty      200 with an empty body (Content-Length: 0)
 
-Log: for every request, the request line and each header line exactly as received, then an
-empty line; appended and flushed before the answer is sent.
+Log (--log): for every request, the request line as received, each header as "Name: value"
+in the order received (names as sent, values unfolded), then an empty line; appended and
+flushed before the answer is sent.
 """
 import argparse
 import os
@@ -71,7 +72,7 @@ class Handler(BaseHTTPRequestHandler):
 
     def record(self):
         lines = [self.raw_requestline.decode("latin-1").rstrip("\r\n")]
-        lines += [h.rstrip("\r\n") for h in self.headers.as_string().splitlines() if h]
+        lines += ["%s: %s" % (name, value.rstrip("\r\n")) for name, value in self.headers.raw_items()]
         with log_lock:
             with open(self.server.logpath, "a", encoding="latin-1") as log:
                 log.write("\n".join(lines) + "\n\n")
