@@ -3,7 +3,7 @@
 #   <libdir>/ondrel-companion/   lib<name>.so and the <name>.dll links (stay where they are)
 #   /usr/bin/pluginhost
 #   /usr/share/man/man1/pluginhost.1.gz
-#   /usr/share/doc/ondrel-companion/guide.md, examples/correct.txt
+#   /usr/share/doc/ondrel-companion/guide.md (with its picture), examples/correct.txt
 set(root ${CPACK_TEMPORARY_DIRECTORY})
 set(plugins ${root}${CPACK_PACKAGING_INSTALL_PREFIX})
 set(doc ${root}/usr/share/doc/${CPACK_PACKAGE_NAME})
@@ -21,4 +21,5 @@ if(NOT status EQUAL 0)
 endif()
 file(REMOVE ${plugins}/pluginhost.1)
 file(RENAME ${plugins}/correct.txt ${doc}/examples/correct.txt)
-file(COPY ${CPACK_ONDREL_SOURCE_DIR}/docs/guide.md DESTINATION ${doc})
+file(COPY ${CPACK_ONDREL_SOURCE_DIR}/docs/guide.md ${CPACK_ONDREL_SOURCE_DIR}/docs/setup-dialog.png
+     DESTINATION ${doc})
