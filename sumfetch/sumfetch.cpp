@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "connected.h"
@@ -22,13 +23,19 @@ static const char kTempName[] = "sumfetch.$$$";
 static const char kAgent[] = "sumfetch.dll";
 
 void sumfetchload(sumfetchsettings &s, const char *folder, long len) {
-  std::string path;
-  if (folder && len > 0) {
-    const char *end = static_cast<const char *>(std::memchr(folder, '\0', static_cast<std::size_t>(len)));
-    path.assign(folder, end ? static_cast<std::size_t>(end - folder) : static_cast<std::size_t>(len));
+  try {
+    std::string path;
+    if (folder && len > 0) {
+      const char *end = static_cast<const char *>(std::memchr(folder, '\0', static_cast<std::size_t>(len)));
+      path.assign(folder, end ? static_cast<std::size_t>(end - folder) : static_cast<std::size_t>(len));
+    }
+    if (!path.empty() && path.back() != folderseparator()) path += folderseparator();
+    s.temppath = path + kTempName;
+  } catch (const std::bad_alloc &) {
+    // Without memory for the path the plug-in stays as if never loaded: "Calc" then answers
+    // ERR_DOWNLOAD and writes no file, rather than using a half-made path.
+    s.temppath.clear();
   }
-  if (!path.empty() && path.back() != folderseparator()) path += folderseparator();
-  s.temppath = path + kTempName;
 }
 
 std::string calcurl(const std::string &expression) {

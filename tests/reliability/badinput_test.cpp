@@ -93,6 +93,60 @@ TEST(BadInput, Timewell) {
   EXPECT_EQ(tree.snapshot(), before) << "a file was written or removed";
 }
 
+TEST(BadInput, Sumfetch) {
+  saori p(SUMFETCH_PATH);
+  ASSERT_NE(p.lib, nullptr);
+  scratch tree("sumfetch");
+  std::string plugin = tree.folder("plugin") + "/";
+  const std::string calc = execute("Calc", "1+1");
+  const std::string errdownload = k200 + "Result: ERR_DOWNLOAD\r\n\r\n";
+  const std::string errconnect = k200 + "Result: ERR_CONNECT\r\n\r\n";
+  auto failed = [&](const std::string &got) { return got == errdownload || got == errconnect; };
+
+  // Plug-in folders where the temporary file cannot be made: no request, no file anywhere.
+  auto before = tree.snapshot();
+  std::string regular = tree.folder("temp") + "/file";
+  std::ofstream(regular) << "x";
+  before = tree.snapshot();
+  for (std::string folder : {tree.folder("missing") + "/", regular + "/", plugin + std::string(5000, 'd') + "/"}) {
+    EXPECT_EQ(p.folder(folder), 1);
+    EXPECT_EQ(p.ask(execute("SetProxy", "127.0.0.1:1")), "SAORI/1.0 204 No Content\r\n\r\n");
+    EXPECT_TRUE(failed(p.ask(calc))) << folder.size();
+    EXPECT_EQ(tree.snapshot(), before) << folder.size();
+  }
+
+  ASSERT_EQ(p.folder(plugin), 1);
+  EXPECT_EQ(p.ask(execute("SetProxy", "127.0.0.1:1")), "SAORI/1.0 204 No Content\r\n\r\n");
+  struct {
+    const char *what;
+    std::string bytes;
+    long len;
+    std::string answer;   // "fail": ERR_DOWNLOAD (or ERR_CONNECT without a connection)
+  } cases[] = {
+      {"length 0", calc, 0, k400},
+      {"length -1", calc, -1, k400},
+      {"length INT_MIN", calc, INT_MIN, k400},
+      {"embedded NUL in the expression", execute("Calc", std::string("1\0+1", 4)), LONG_MAX, "fail"},
+      {"1 MB expression", execute("Calc", std::string(1 << 20, '9')), LONG_MAX, "fail"},
+      {"10 KB proxy text", execute("SetProxy", std::string(10240, 'p')), LONG_MAX, "SAORI/1.0 204 No Content\r\n\r\n"},
+      {"calc through the 10 KB proxy", calc, LONG_MAX, "fail"},
+      {"lower-case command", execute("calc", "1+1"), LONG_MAX, k400},
+  };
+  for (const auto &c : cases) {
+    std::string got = p.ask(c.bytes, c.len);
+    if (c.answer == "fail") {
+      EXPECT_TRUE(failed(got)) << c.what << ": " << got;
+    } else {
+      EXPECT_EQ(got, c.answer) << c.what;
+    }
+  }
+  // The only file it may leave is its own temporary file, in its own folder, empty.
+  auto after = tree.snapshot();
+  after.erase((tree.root() / "plugin" / "sumfetch.$$$").string());
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(p.unload(), 1);
+}
+
 TEST(BadInput, Lexferry) {
   dictionary p(LEXFERRY_PATH);
   ASSERT_NE(p.lib, nullptr);

@@ -98,10 +98,43 @@ TEST(MemoryFailure, Timewell) {
   EXPECT_EQ(p.unload(), 1);
 }
 
+TEST(MemoryFailure, Sumfetch) {
+  saori p(SUMFETCH_PATH);
+  ASSERT_NE(p.lib, nullptr);
+  std::string port = readport(WEB_PORTFILE);
+  ASSERT_NE(port, "");
+  fs::path root = fs::temp_directory_path() / "ondrel-memfail-sumfetch";
+  fs::remove_all(root);
+  fs::create_directories(root);
+  std::string folder = root.string() + "/";
+  const std::vector<std::string> calcanswers = {"<null>", k200 + "Result: ...", k400};
+  everyfailurepoint("sumfetch load", [&] { return p.folder(folder) == 1 ? "" : "load did not answer 1"; });
+  ASSERT_EQ(p.folder(folder), 1);
+  auto setproxy = [&](const std::string &proxy) {
+    return p.ask(kExec + "Argument0: SetProxy\r\nArgument1: " + proxy + "\r\n\r\n");
+  };
+  // A port nothing listens on: the whole path up to a failed download.
+  ASSERT_EQ(setproxy("127.0.0.1:1"), k204);
+  everyfailurepoint("sumfetch Calc, failed download", [&] {
+    return oneof(p.ask(kExec + "Argument0: Calc\r\nArgument1: 1+1\r\n\r\n"), calcanswers);
+  });
+  // The stand-in search engine as a named proxy: download, extraction, answer.
+  everyfailurepoint("sumfetch SetProxy", [&] { return oneof(setproxy("127.0.0.1:" + port), {"<null>", k204}); });
+  ASSERT_EQ(setproxy("127.0.0.1:" + port), k204);
+  ASSERT_EQ(p.ask(kExec + "Argument0: Calc\r\nArgument1: 1+1\r\n\r\n").find("Result: ERR"), std::string::npos)
+      << "the stand-in's page for 1+1 must hold an answer";
+  everyfailurepoint("sumfetch Calc", [&] {
+    return oneof(p.ask(kExec + "Argument0: Calc\r\nArgument1: 1+1\r\n\r\n"), calcanswers);
+  });
+  EXPECT_EQ(p.unload(), 1);
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+
 TEST(MemoryFailure, Lexferry) {
   dictionary p(LEXFERRY_PATH);
   ASSERT_NE(p.lib, nullptr);
-  std::string port = readport(LEXFERRY_WEB_PORTFILE);
+  std::string port = readport(WEB_PORTFILE);
   ASSERT_NE(port, "");
   fs::path root = fs::temp_directory_path() / "ondrel-memfail-lexferry";
   fs::remove_all(root);
