@@ -25,6 +25,22 @@ def timewell(port):
         "big": b"EXECUTE SAORI/1.0\r\nX: " + b"p" * (1 << 20) + b"\r\n" + saori(b"Check", server)[19:],
     }
 
+def sumfetch(proxy):
+    return {
+        "setproxy": saori(b"SetProxy", b"127.0.0.1:" + proxy.encode()),
+        "calc": saori(b"Calc", b"1+1"),
+        "calc-noanswer": saori(b"Calc", b"hello"),
+        "calc-empty": saori(b"Calc", b""),
+        "calc-sjis": saori(b"Calc", "１＋１".encode("cp932")),
+        "version": b"GET Version SAORI/1.0\r\n\r\n",
+        "garbage": bytes(range(256)) * 4,
+        "no-arg1": saori(b"Calc"),
+        "lower": saori(b"calc", b"1+1"),
+        "long-proxy": saori(b"SetProxy", b"p" * 10000),
+        "calc-after-long-proxy": saori(b"Calc", b"2*3"),
+        "restore": saori(b"SetProxy", b"127.0.0.1:" + proxy.encode()),
+    }
+
 def lexferry():
     ja = "今日は良い天気です。".encode("cp932")
     return {
@@ -36,7 +52,7 @@ def lexferry():
         "lone-lead": b"abc\x82",
     }
 
-SETS = {"timewell": timewell, "lexferry": lexferry}
+SETS = {"timewell": timewell, "sumfetch": sumfetch, "lexferry": lexferry}
 
 if __name__ == "__main__":
     name, folder = sys.argv[1], sys.argv[2]
