@@ -13,6 +13,7 @@
 
 #include "failmalloc.h"
 #include "plugins.h"
+#include "storeformat.h"
 
 namespace fs = std::filesystem;
 
@@ -169,6 +170,17 @@ TEST(MemoryFailure, Lexferry) {
   EXPECT_EQ(p.unload(), 1);
   std::error_code ec;
   fs::remove_all(root, ec);
+}
+
+TEST(MemoryFailure, SetupStoreReader) {
+  // The setup tool's reader of the host's store: no value rather than a crash or a leak.
+  const std::string store = "Name=Ondrel\r\nHWnd=4242\r\n\r\n";
+  everyfailurepoint("store reader", [&] {
+    char *value = around([&] { return storefindvalue(store.data(), store.size(), "HWnd"); });
+    std::string got = value ? value : "<null>";
+    std::free(value);
+    return oneof(got, {"<null>", "4242"});
+  });
 }
 
 }  // namespace
