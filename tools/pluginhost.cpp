@@ -101,12 +101,20 @@ char *blockof(const std::string &text) {
   return block;
 }
 
-void printanswer(const char *answer, long len, bool quiet) {
+// Prints an answer and frees its block as the host does. Returns 1 when there was no answer
+// (the exit status to report), else 0.
+int takeanswer(char *answer, long len, bool quiet) {
+  if (!answer) {
+    std::fprintf(stderr, "pluginhost: no answer\n");
+    return 1;
+  }
   if (!quiet && len > 0) {
     std::fwrite(answer, 1, static_cast<std::size_t>(len), stdout);
     std::fflush(stdout);
   }
   std::fprintf(stderr, "pluginhost: answer of %ld bytes\n", len);
+  hostfree(answer);
+  return 0;
 }
 
 // Makes the dictionary calls in order. Returns the exit status.
@@ -136,13 +144,7 @@ int rundictionary(void *lib, const std::vector<dictcall> &calls, long repeat, bo
       switch (c.what) {
         case dictcall::getversion: {
           char *answer = getversion(&len);
-          if (!answer) {
-            std::fprintf(stderr, "pluginhost: no answer\n");
-            status = 1;
-            break;
-          }
-          printanswer(answer, len, quiet);
-          hostfree(answer);
+          if (takeanswer(answer, len, quiet)) status = 1;
           break;
         }
         case dictcall::setdebug:
@@ -160,13 +162,7 @@ int rundictionary(void *lib, const std::vector<dictcall> &calls, long repeat, bo
           break;
         case dictcall::consult: {
           char *answer = consult(block, &len);
-          if (!answer) {
-            std::fprintf(stderr, "pluginhost: no answer\n");
-            status = 1;
-            break;
-          }
-          printanswer(answer, len, quiet);
-          hostfree(answer);
+          if (takeanswer(answer, len, quiet)) status = 1;
           break;
         }
       }
@@ -299,17 +295,7 @@ int main(int argc, char **argv) {
       std::memcpy(block, r.data(), r.size());
       long len = static_cast<long>(r.size());
       char *answer = request(block, &len);
-      if (!answer) {
-        std::fprintf(stderr, "pluginhost: no answer\n");
-        status = 1;
-        continue;
-      }
-      if (!quiet) {
-        std::fwrite(answer, 1, static_cast<std::size_t>(len), stdout);
-        std::fflush(stdout);
-      }
-      std::fprintf(stderr, "pluginhost: answer of %ld bytes\n", len);
-      hostfree(answer);
+      if (takeanswer(answer, len, quiet)) status = 1;
     }
   }
   unload();
