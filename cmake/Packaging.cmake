@@ -59,13 +59,14 @@ set(CPACK_ONDREL_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
+  # x64 or x86: the name the packages and their tests use for the Windows build.
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    set(arch x64)
+    set(ONDREL_WINDOWS_ARCH x64)
   else()
-    set(arch x86)
+    set(ONDREL_WINDOWS_ARCH x86)
   endif()
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-windows-${arch})
+  set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-windows-${ONDREL_WINDOWS_ARCH})
 else()
   set(CPACK_GENERATOR "TGZ;DEB")
   set(CPACK_PACKAGE_FILE_NAME
