@@ -13,6 +13,7 @@
 #include "binaryio.h"
 #include "dynlib.h"
 #include "hostblock.h"
+#include "procstats.h"
 
 namespace {
 
@@ -44,6 +45,8 @@ const char kUsage[] =
     "                      with a trailing separator)\n"
     "  --repeat N          send the list of requests (or calls) N times over (default 1)\n"
     "  --quiet             do not print the answers' bytes\n"
+    "  --stats             after the first and after the last request (or call), print the\n"
+    "                      process's memory and handles on standard error\n"
     "  --help              show this text\n"
     "\n"
     "Output: each answer's bytes, unchanged, on standard output; \"pluginhost: answer of N\n"
@@ -101,6 +104,18 @@ char *blockof(const std::string &text) {
   return block;
 }
 
+// --stats: the process's resource use after the first and after the last request or call,
+// so that growth per request shows.
+struct statistics {
+  bool on = false;
+  long done = 0, total = 0;
+  void after() {
+    ++done;
+    if (on && (done == 1 || done == total))
+      std::fprintf(stderr, "pluginhost: after request %ld: %s\n", done, processstats().c_str());
+  }
+};
+
 // Prints an answer and frees its block as the host does. Returns 1 when there was no answer
 // (the exit status to report), else 0.
 int takeanswer(char *answer, long len, bool quiet) {
@@ -118,7 +133,8 @@ int takeanswer(char *answer, long len, bool quiet) {
 }
 
 // Makes the dictionary calls in order. Returns the exit status.
-int rundictionary(void *lib, const std::vector<dictcall> &calls, long repeat, bool quiet) {
+int rundictionary(void *lib, const std::vector<dictcall> &calls, long repeat, bool quiet,
+                  statistics &stats) {
   getversionfn getversion = reinterpret_cast<getversionfn>(dynsym(lib, "getversion"));
   setdebugfn setdebug = reinterpret_cast<setdebugfn>(dynsym(lib, "setdebug"));
   textcallfn settempfolder = reinterpret_cast<textcallfn>(dynsym(lib, "settempfolder"));
@@ -166,6 +182,7 @@ int rundictionary(void *lib, const std::vector<dictcall> &calls, long repeat, bo
           break;
         }
       }
+      stats.after();
     }
   }
   return status;
@@ -177,6 +194,7 @@ int main(int argc, char **argv) {
   setbinaryoutput();
   std::string plugin, folder;
   bool havefolder = false, quiet = false;
+  statistics stats;
   long repeat = 1;
   std::vector<std::string> requests, words;
   std::vector<dictcall> calls;
@@ -239,6 +257,8 @@ int main(int argc, char **argv) {
       if (!n || *end || repeat < 1) return fail("--repeat needs a positive number");
     } else if (a == "--quiet") {
       quiet = true;
+    } else if (a == "--stats") {
+      stats.on = true;
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
       return fail("unknown option " + a + " (see --help)");
     } else if (plugin.empty()) {
@@ -283,11 +303,13 @@ int main(int argc, char **argv) {
 
   int status = 0;
   if (dictionary) {
-    status = rundictionary(lib, calls, repeat, quiet);
+    stats.total = repeat * static_cast<long>(calls.size());
+    status = rundictionary(lib, calls, repeat, quiet, stats);
     unload();
     dynclose(lib);
     return status;
   }
+  stats.total = repeat * static_cast<long>(requests.size());
   for (long round = 0; round < repeat; ++round) {
     for (const std::string &r : requests) {
       char *block = hostalloc(r.size());
@@ -296,6 +318,7 @@ int main(int argc, char **argv) {
       long len = static_cast<long>(r.size());
       char *answer = request(block, &len);
       if (takeanswer(answer, len, quiet)) status = 1;
+      stats.after();
     }
   }
   unload();

@@ -1,6 +1,6 @@
 # lexferry: one sentence each way (Japanese to English, English to Japanese) through the
 # stand-in translation service behind tinyproxy, answered by the sample script engine, with
-# the Linux plug-ins and with the Windows DLLs under Wine (ANSI code page 932).
+# the Linux plug-ins and with the Windows DLLs, 64-bit and 32-bit, under Wine (ANSI code page 932).
 set -euo pipefail
 dir=$ONDREL_DEMO_DIR/lexferry
 web=$dir/web proxy=$dir/proxy
@@ -15,7 +15,7 @@ printf '%s' '今日は良い天気です。' | iconv -f UTF-8 -t CP932 > "$dir/j
 printf '%s' 'Good morning, world.' > "$dir/en.txt"
 
 # A host folder tree: the plug-in folder .../Host/Plugin/lexferry, the engine in .../Host/Plugin.
-for platform in linux windows-x64; do
+for platform in linux windows-x64 windows-x86; do
   mkdir -p "$dir/$platform/Host/Plugin/lexferry"
   cp "dist/$platform/samples/zelrun.dll" "$dir/$platform/Host/Plugin/"
 done
@@ -32,10 +32,12 @@ for pair in "ja2en ja.txt" "en2ja en.txt"; do
   (cd dist/linux && ./pluginhost "lexferry-$1.dll" --folder "$dir/linux/Host/Plugin/lexferry/" \
      --setproxy "$via" --consult-file "$dir/$2") >"$dir/answer" 2>"$dir/stderr"
   show
-  echo "== lexferry-$1: the same, Windows DLL under Wine"
-  folder="Z:$(printf '%s' "$dir/windows-x64/Host/Plugin/lexferry/" | tr / '\\')"
-  (cd dist/windows-x64 && LOCPATH=$dir/locale LANG=ja_JP.UTF-8 ../../tests/wine-run pluginhost.exe \
-     "lexferry-$1.dll" --folder "$folder" --setproxy "$via" --consult-file "Z:$dir/$2") \
-     >"$dir/answer" 2>"$dir/stderr"
-  show
+  for arch in x64 x86; do
+    echo "== lexferry-$1: the same, Windows $arch DLL under Wine"
+    folder="Z:$(printf '%s' "$dir/windows-$arch/Host/Plugin/lexferry/" | tr / '\\')"
+    (cd dist/windows-$arch && LOCPATH=$dir/locale LANG=ja_JP.UTF-8 ../../tests/wine-run pluginhost.exe \
+       "lexferry-$1.dll" --folder "$folder" --setproxy "$via" --consult-file "Z:$dir/$2") \
+       >"$dir/answer" 2>"$dir/stderr"
+    show
+  done
 done

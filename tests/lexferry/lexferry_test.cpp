@@ -530,6 +530,10 @@ TEST(LexferryExports, EngineOutcomesTable) {
       {"nooptional", "<work>", "CalcZelVersion\nCalcZelMainV3 *"},
       {"nullanswer", "<null>", "CalcZelVersion\nSetDebug 0\nSetTempFolder *\nCalcZelMainV3 *"},
       {nullptr, kNotFound, ""},
+#ifdef LEXFERRY_FOREIGN_ENGINE
+      // Only an engine of the other architecture (a mixed install): it cannot be loaded.
+      {"foreign", kNotFound, ""},
+#endif
   };
   for (const auto &c : cases) {
     const char *name = c.engine ? c.engine : "none";
