@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "binaryio.h"
@@ -47,6 +49,9 @@ const char kUsage[] =
     "  --quiet             do not print the answers' bytes\n"
     "  --stats             after the first and after the last request (or call), print the\n"
     "                      process's memory and handles on standard error\n"
+    "  --idle SECONDS      stay loaded SECONDS after the last request before unload (with\n"
+    "                      --stats, print the figures again afterwards), so that outside\n"
+    "                      tools can look at the idle process\n"
     "  --help              show this text\n"
     "\n"
     "Output: each answer's bytes, unchanged, on standard output; \"pluginhost: answer of N\n"
@@ -108,11 +113,16 @@ char *blockof(const std::string &text) {
 // so that growth per request shows.
 struct statistics {
   bool on = false;
-  long done = 0, total = 0;
+  long done = 0, total = 0, idle = 0;
   void after() {
     ++done;
     if (on && (done == 1 || done == total))
       std::fprintf(stderr, "pluginhost: after request %ld: %s\n", done, processstats().c_str());
+  }
+  void rest() const {
+    if (idle <= 0) return;
+    std::this_thread::sleep_for(std::chrono::seconds(idle));
+    if (on) std::fprintf(stderr, "pluginhost: after %ld s idle: %s\n", idle, processstats().c_str());
   }
 };
 
@@ -259,6 +269,12 @@ int main(int argc, char **argv) {
       quiet = true;
     } else if (a == "--stats") {
       stats.on = true;
+    } else if (a == "--idle") {
+      const char *n = value("SECONDS");
+      char *end = nullptr;
+      stats.idle = n ? std::strtol(n, &end, 10) : -1;
+      if (!n || *end || stats.idle < 0 || stats.idle > 86400)
+        return fail("--idle needs a number of seconds from 0 to 86400");
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
       return fail("unknown option " + a + " (see --help)");
     } else if (plugin.empty()) {
@@ -305,6 +321,7 @@ int main(int argc, char **argv) {
   if (dictionary) {
     stats.total = repeat * static_cast<long>(calls.size());
     status = rundictionary(lib, calls, repeat, quiet, stats);
+    stats.rest();
     unload();
     dynclose(lib);
     return status;
@@ -321,6 +338,7 @@ int main(int argc, char **argv) {
       stats.after();
     }
   }
+  stats.rest();
   unload();
   dynclose(lib);
   return status;
