@@ -6,39 +6,69 @@
 #   pluginhost    the command-line host, and on Linux its manual page (the page is left out of
 #                 a plain `cmake --install`, so dist/linux stays as it is)
 #   samples       the sample script engine and the stand-in pages: never packaged
+#   licence       (Linux) LICENSE for the .tar.gz (left out of a plain `cmake --install`)
 #   packagefiles  texts made for the packages only (left out of a plain `cmake --install`):
-#                 the read-me and the sample substitution list, both Shift_JIS with CR LF
+#                 the read-me, the sample substitution list and (Windows) license.txt, all
+#                 Shift_JIS with CR LF, and (Windows) guide.html rendered from docs/guide.ja.md
 #
 # Packages (into dist/packages/, see tools/make-packages):
 #   Windows  ondrel-companion-<version>-windows-x64.zip / -windows-x86.zip: deliverables and
 #            packagefiles, flat, exactly what goes beside the host
 #   Linux    ondrel-companion-<version>-linux-<arch>.tar.gz: deliverables and pluginhost in one
-#            folder, as in dist/linux, with pluginhost.1
-#            ondrel-companion_<version>_<arch>.deb: the same (with a sample correct.txt and the
-#            user's guide) in a Debian layout made by packaging/deb-layout.cmake
+#            folder, as in dist/linux, with pluginhost.1 and LICENSE
+#            ondrel-companion_<version>_<arch>.deb: the same (with a sample correct.txt, the
+#            user's guides, copyright and changelog) in a Debian layout made by
+#            packaging/deb-layout.cmake
 # Which components each generator takes is chosen per generator in
 # packaging/CPackProjectConfig.cmake.
 
 # Must come before any install() rule: everything not given a component is a deliverable.
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME deliverables)
 
-# Package texts: kept in UTF-8 with LF in the tree, converted for the users' editors.
+# Package texts: kept in UTF-8 with LF in the tree, converted for the users' editors
+# (LICENSE is ASCII, so for it the conversion only brings the CR LF line ends).
 set(ONDREL_PACKAGE_TEXTS)
-foreach(text readme.txt correct.txt)
+set(texts packaging/readme.txt:readme.txt packaging/correct.txt:correct.txt)
+if(WIN32)
+  list(APPEND texts LICENSE:license.txt)
+endif()
+foreach(pair IN LISTS texts)
+  string(REPLACE ":" ";" pair ${pair})
+  list(GET pair 0 source)
+  list(GET pair 1 text)
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/${text}
-    COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/packaging/${text}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/${source}
             -DOUTPUT=${CMAKE_BINARY_DIR}/packaging/${text}
             -P ${PROJECT_SOURCE_DIR}/packaging/sjis-crlf.cmake
-    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/${text} ${PROJECT_SOURCE_DIR}/packaging/sjis-crlf.cmake
-    COMMENT "Converting packaging/${text} to Shift_JIS with CR LF")
+    DEPENDS ${PROJECT_SOURCE_DIR}/${source} ${PROJECT_SOURCE_DIR}/packaging/sjis-crlf.cmake
+    COMMENT "Converting ${source} to Shift_JIS with CR LF")
   list(APPEND ONDREL_PACKAGE_TEXTS ${CMAKE_BINARY_DIR}/packaging/${text})
 endforeach()
+
+if(WIN32)
+  # The Japanese guide as one page a Windows user opens with a double click: HTML5 in UTF-8,
+  # the picture inline, links between sections as on the repository's pages (gfm identifiers).
+  find_program(PANDOC_PROGRAM pandoc REQUIRED)
+  set(guide ${CMAKE_BINARY_DIR}/packaging/guide.html)
+  add_custom_command(OUTPUT ${guide}
+    COMMAND ${PANDOC_PROGRAM} --from=gfm --to=html5 --standalone --self-contained --wrap=none
+            --variable=lang:ja "--metadata=pagetitle:Ondrel 用プラグイン 利用者ガイド"
+            --resource-path=${PROJECT_SOURCE_DIR}/docs
+            --output=${guide} ${PROJECT_SOURCE_DIR}/docs/guide.ja.md
+    VERBATIM
+    DEPENDS ${PROJECT_SOURCE_DIR}/docs/guide.ja.md ${PROJECT_SOURCE_DIR}/docs/setup-dialog.png
+    COMMENT "Rendering docs/guide.ja.md as guide.html")
+  list(APPEND ONDREL_PACKAGE_TEXTS ${guide})
+endif()
+
 add_custom_target(ondrel_package_texts ALL DEPENDS ${ONDREL_PACKAGE_TEXTS})
 if(WIN32)
   install(FILES ${ONDREL_PACKAGE_TEXTS} DESTINATION . COMPONENT packagefiles EXCLUDE_FROM_ALL)
 else()
   install(FILES ${CMAKE_BINARY_DIR}/packaging/correct.txt DESTINATION .
           COMPONENT packagefiles EXCLUDE_FROM_ALL)
+  # The .tar.gz carries the licence as it is; the .deb has it in its copyright file.
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . COMPONENT licence EXCLUDE_FROM_ALL)
 endif()
 
 set(CPACK_PACKAGE_NAME ondrel-companion)
@@ -46,10 +76,12 @@ set(CPACK_PACKAGE_VENDOR "Ondrel companion developers")
 set(CPACK_PACKAGE_CONTACT "Ondrel companion developers <dev@ondrel.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Plug-ins (time, web calculator, translation) and setup tool for the Ondrel host")
+# The long description: lines of at most 80 characters, as Debian's tools show them.
 set(CPACK_PACKAGE_DESCRIPTION
-    "SAORI/1.0 plug-ins timewell (SNTP time check) and sumfetch (web calculator), the
-DICTIONARY/1.0 plug-ins lexferry-ja2en and lexferry-en2ja (web translation), and
-pluginhost, a command-line host that loads a plug-in and prints its answers.")
+    "The SAORI/1.0 plug-ins timewell (SNTP time check) and sumfetch (web
+calculator), the DICTIONARY/1.0 plug-ins lexferry-ja2en and lexferry-en2ja (web
+translation), and pluginhost, a command-line host that loads a plug-in and
+prints its answers.")
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_SOURCE_DIR}/dist/packages)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/CPackProjectConfig.cmake)
 set(CPACK_ONDREL_BUILD_DIR ${CMAKE_BINARY_DIR})

@@ -1,11 +1,36 @@
-# ondrel_add_plugin(<name> SOURCES ... [DEF file.def] [RC file.rc] [LIBS ...])
+# ondrel_add_plugin(<name> DESCRIPTION text SOURCES ... [DEF file.def] [RC file.rc] [LIBS ...])
 #
 # Builds one plug-in the way its hosts open it: "<name>.dll" on Windows (exports from the .def
-# file, undecorated); "lib<name>.so" plus the link "<name>.dll" on Linux, where only the
-# exports marked PLUGIN_EXPORT are visible and calls inside the library bind to itself.
+# file, undecorated, with a version block that carries DESCRIPTION); "lib<name>.so" plus the
+# link "<name>.dll" on Linux, where only the exports marked PLUGIN_EXPORT are visible and calls
+# inside the library bind to itself.
 # Installed as the component "deliverables" (see cmake/Packaging.cmake).
+
+# What every version block names besides the plug-in: the product, its authors and the
+# copyright line, which is taken from LICENSE so that the two never disagree.
+set(ONDREL_PRODUCT_NAME "Ondrel companion package")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE ONDREL_COPYRIGHT REGEX "^Copyright \\(c\\) " LIMIT_COUNT 1)
+if(NOT ONDREL_COPYRIGHT MATCHES "^Copyright \\(c\\) [0-9]+ (.+)$")
+  message(FATAL_ERROR "LICENSE has no line \"Copyright (c) <year> <holder>\"")
+endif()
+set(ONDREL_AUTHORS "${CMAKE_MATCH_1}")
+# Four numbers for the binary fields: major, minor, patch, tweak (0 for a part the version lacks).
+set(ONDREL_VERSION_COMMAS "")
+foreach(part MAJOR MINOR PATCH TWEAK)
+  set(number "${PROJECT_VERSION_${part}}")
+  if(number STREQUAL "")
+    set(number 0)
+  endif()
+  list(APPEND ONDREL_VERSION_COMMAS ${number})
+endforeach()
+string(REPLACE ";" "," ONDREL_VERSION_COMMAS "${ONDREL_VERSION_COMMAS}")
+
 function(ondrel_add_plugin name)
-  cmake_parse_arguments(P "" "DEF;RC" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(P "" "DEF;RC;DESCRIPTION" "SOURCES;LIBS" ${ARGN})
+  if(NOT P_DESCRIPTION)
+    message(FATAL_ERROR "ondrel_add_plugin(${name}): no DESCRIPTION for its version block")
+  endif()
   add_library(${name} SHARED ${P_SOURCES})
   ondrel_target_flags(${name})
   target_link_libraries(${name} PRIVATE ${P_LIBS})
@@ -14,6 +39,11 @@ function(ondrel_add_plugin name)
     if(P_RC)
       target_sources(${name} PRIVATE ${P_RC})
     endif()
+    set(ONDREL_PLUGIN_NAME ${name})
+    set(ONDREL_PLUGIN_DESCRIPTION "${P_DESCRIPTION}")
+    configure_file(${PROJECT_SOURCE_DIR}/plugin_common/version.rc.in
+                   ${CMAKE_CURRENT_BINARY_DIR}/${name}-version.rc @ONLY)
+    target_sources(${name} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${name}-version.rc)
     set_target_properties(${name} PROPERTIES PREFIX "" IMPORT_PREFIX "lib")
     install(TARGETS ${name} RUNTIME DESTINATION . COMPONENT deliverables)
   else()

@@ -8,10 +8,10 @@ if(CPACK_GENERATOR STREQUAL "ZIP")
   set(CPACK_INSTALL_CMAKE_PROJECTS
       ${_ondrel} deliverables / ${_ondrel} packagefiles /)
 elseif(CPACK_GENERATOR STREQUAL "TGZ")
-  # One folder laid out as dist/linux (without the samples), with the manual page.
+  # One folder laid out as dist/linux (without the samples), with the manual page and LICENSE.
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
   set(CPACK_INSTALL_CMAKE_PROJECTS
-      ${_ondrel} deliverables / ${_ondrel} pluginhost /)
+      ${_ondrel} deliverables / ${_ondrel} pluginhost / ${_ondrel} licence /)
 elseif(CPACK_GENERATOR STREQUAL "DEB")
   # Installed flat into the plug-in folder (/usr/lib/<multiarch>/ondrel-companion), then the
   # rest is moved into place by deb-layout.cmake. Plug-ins are opened by path, never through

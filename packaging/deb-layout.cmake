@@ -3,7 +3,8 @@
 #   <libdir>/ondrel-companion/   lib<name>.so and the <name>.dll links (stay where they are)
 #   /usr/bin/pluginhost
 #   /usr/share/man/man1/pluginhost.1.gz
-#   /usr/share/doc/ondrel-companion/guide.md (with its picture), examples/correct.txt
+#   /usr/share/doc/ondrel-companion/guide.md, guide.ja.md (with their picture),
+#       examples/correct.txt, copyright (from LICENSE), changelog.gz (packaging/changelog)
 set(root ${CPACK_TEMPORARY_DIRECTORY})
 set(plugins ${root}${CPACK_PACKAGING_INSTALL_PREFIX})
 set(doc ${root}/usr/share/doc/${CPACK_PACKAGE_NAME})
@@ -21,5 +22,41 @@ if(NOT status EQUAL 0)
 endif()
 file(REMOVE ${plugins}/pluginhost.1)
 file(RENAME ${plugins}/correct.txt ${doc}/examples/correct.txt)
-file(COPY ${CPACK_ONDREL_SOURCE_DIR}/docs/guide.md ${CPACK_ONDREL_SOURCE_DIR}/docs/setup-dialog.png
+file(COPY ${CPACK_ONDREL_SOURCE_DIR}/docs/guide.md ${CPACK_ONDREL_SOURCE_DIR}/docs/guide.ja.md
+          ${CPACK_ONDREL_SOURCE_DIR}/docs/setup-dialog.png
      DESTINATION ${doc})
+
+# copyright in Debian's machine-readable format: the licence text of LICENSE, after its title
+# and copyright line, as the License paragraph's continuation lines (an empty line is " .").
+file(READ ${CPACK_ONDREL_SOURCE_DIR}/LICENSE licence)
+if(NOT licence MATCHES "^MIT License\n\nCopyright \\(c\\) ([^\n]+)\n\n(.+\n)$")
+  message(FATAL_ERROR "deb-layout: LICENSE is not the MIT licence with one copyright line")
+endif()
+set(holder "${CMAKE_MATCH_1}")
+set(body "${CMAKE_MATCH_2}")
+string(REPLACE "\n\n" "\n.\n" body "${body}")
+string(REGEX REPLACE "\n$" "" body "${body}")
+string(REPLACE "\n" "\n " body " ${body}")
+file(WRITE ${doc}/copyright
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: ${CPACK_PACKAGE_NAME}
+Upstream-Contact: ${CPACK_PACKAGE_CONTACT}
+
+Files: *
+Copyright: ${holder}
+License: Expat
+${body}
+")
+
+# A package without a Debian revision is native: its changelog is changelog.gz, and its top
+# entry names the version being packaged.
+file(STRINGS ${CPACK_ONDREL_SOURCE_DIR}/packaging/changelog top LIMIT_COUNT 1)
+if(NOT top MATCHES "^${CPACK_PACKAGE_NAME} \\(${CPACK_PACKAGE_VERSION}\\) ")
+  message(FATAL_ERROR "deb-layout: packaging/changelog does not begin with version ${CPACK_PACKAGE_VERSION}: ${top}")
+endif()
+execute_process(COMMAND gzip -9 -n -c ${CPACK_ONDREL_SOURCE_DIR}/packaging/changelog
+                OUTPUT_FILE ${doc}/changelog.gz
+                RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "deb-layout: gzip of the changelog failed")
+endif()
