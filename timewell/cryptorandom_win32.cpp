@@ -1,5 +1,5 @@
-// The system's random source through RtlGenRandom (advapi32's SystemFunction036): present from
-// Windows XP on, where BCryptGenRandom would need Vista and one more system DLL.
+// The system's random source through RtlGenRandom (advapi32's SystemFunction036), present from
+// Windows XP on; BCryptGenRandom would need Vista.
 #include "cryptorandom.h"
 
 #include <windows.h>
