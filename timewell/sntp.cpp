@@ -1,5 +1,7 @@
-// The SNTP exchange. Only the transmit timestamp of the reply is used; the request carries
-// nothing but the first byte (version 1, client mode), as simple time servers expect.
+// The SNTP exchange. The request carries the first byte (version 1, client mode) and 64 random
+// bits as its transmit timestamp; a reply counts only when it hands those bits back as its
+// originate timestamp, as servers do by the protocol's rule. Of the reply, only the transmit
+// timestamp is used.
 #include "sntp.h"
 
 #include <chrono>
@@ -8,6 +10,7 @@
 #include <ctime>
 
 #include "clock.h"
+#include "cryptorandom.h"
 #include "udp.h"
 
 // 2^32 - 2208988800: adding it modulo 2^32 moves a 1900-based second count to 1970.
@@ -42,6 +45,17 @@ static std::uint32_t bigendian32(const unsigned char *p) {
          std::uint32_t(p[3]);
 }
 
+void sntprequest(const sntpquery &q, unsigned char *packet) {
+  std::memset(packet, 0, kSntpPacketSize);
+  packet[0] = 0x0B;
+  std::memcpy(packet + kSntpTransmitAt, q.originate, kSntpStampSize);
+}
+
+bool sntpanswers(const sntpquery &q, const unsigned char *reply, long length) {
+  return length >= kSntpOriginateAt + kSntpStampSize &&
+         std::memcmp(reply + kSntpOriginateAt, q.originate, kSntpStampSize) == 0;
+}
+
 int sntpreply(sntpquery &q, const unsigned char *reply, long length, std::int32_t now) {
   // A short datagram has no transmit timestamp to read.
   if (length < kSntpPacketSize) return 0;
@@ -67,8 +81,10 @@ int sntpreply(sntpquery &q, const unsigned char *reply, long length, std::int32_
 }
 
 // Waits up to the exchange's 3 seconds for the server's reply. Datagrams from any other
-// address or port are dropped and the wait goes on for what is left of the 3 seconds:
-// otherwise anyone able to send to local port 1024 could set this machine's clock.
+// address or port, and those from the server's that do not carry the request's random
+// transmit timestamp back, are dropped and the wait goes on for what is left of the 3 seconds:
+// the sender's address is easily forged and local port 1024 is known, so otherwise anyone able
+// to send one datagram here could set this machine's clock.
 static long awaitreply(udpsocket s, const sntpquery &q, unsigned char *packet) {
   using clock = std::chrono::steady_clock;
   const clock::time_point deadline = clock::now() + std::chrono::seconds(kSntpWaitSeconds);
@@ -80,7 +96,7 @@ static long awaitreply(udpsocket s, const sntpquery &q, unsigned char *packet) {
     std::memset(packet, 0, kSntpPacketSize);
     long got = udprecvfrom(s, packet, kSntpPacketSize, &from, &fromport);
     if (got < 0) return -1;
-    if (from == q.serveraddr && fromport == q.serverport) return got;
+    if (from == q.serveraddr && fromport == q.serverport && sntpanswers(q, packet, got)) return got;
   }
 }
 
@@ -88,10 +104,13 @@ int sntpexchange(sntpquery &q, const char *text, int setclock) {
   q.setclock = setclock;
   if (!servertextusable(text)) return 0;
   q.port = parseserver(text, q.hostname);
+  // Fresh for every request: a value seen or guessed once must not open the next exchange.
+  if (!cryptorandom(q.originate, sizeof q.originate)) return 0;
 
   udpsocket s = udpopen();
   if (s == kNoSocket) return 0;
-  unsigned char packet[kSntpPacketSize] = {0x0B};
+  unsigned char packet[kSntpPacketSize];
+  sntprequest(q, packet);
   std::uint32_t addr = 0;
   std::uint16_t port = static_cast<std::uint16_t>(q.port & 0xFFFF);
   long got = -1;

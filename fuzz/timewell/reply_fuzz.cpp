@@ -1,6 +1,11 @@
-// SNTP reply handling: the first byte chooses Check or Set, the rest is the datagram.
+// SNTP reply handling: the first byte chooses Check or Set (bit 0) and whether the datagram
+// keeps its own originate field (bit 1); the rest is the datagram. Unless kept, the originate
+// field is made to match the request's stamp, as a real server's would, so that the input
+// reaches the timestamp code behind the match.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "fakeclock.h"
 #include "sntp.h"
@@ -9,8 +14,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (size == 0) return 0;
   sntpquery q;
   q.setclock = data[0] & 1;
+  static const unsigned char stamp[kSntpStampSize] = {0x5E, 0xC7, 0x00, 0x12, 0xA0, 0x3B, 0xFF, 0x01};
+  std::memcpy(q.originate, stamp, sizeof stamp);
+  // An exact-size heap copy, so that ASan sees any read past the datagram.
+  std::vector<unsigned char> datagram(data + 1, data + size);
+  const long length = static_cast<long>(datagram.size());
+  if (!(data[0] & 2) && length >= kSntpOriginateAt + kSntpStampSize)
+    std::memcpy(datagram.data() + kSntpOriginateAt, stamp, sizeof stamp);
   g_fakeclock = fakeclockstate();
-  int ok = sntpreply(q, data + 1, static_cast<long>(size - 1), 0);
+  if (!sntpanswers(q, datagram.data(), length)) return 0;
+  int ok = sntpreply(q, datagram.data(), length, 0);
   if (ok && q.serversecs < 0) std::abort();
   if (g_fakeclock.calls && (g_fakeclock.last.milliseconds < 0 || g_fakeclock.last.milliseconds > 999)) std::abort();
   return 0;

@@ -64,13 +64,19 @@ void udpresponder::run() {
   if (n < 0) return;
   m_request.assign(buf, static_cast<std::size_t>(n));
   if (m_mode == silent) return;
-  if (m_mode == spoofed || m_mode == spoofedfirst) {
-    // A forged reply: a good packet from 2036 so that taking it would show.
-    std::string forged(48, '\0');
-    forged[0] = 0x1C;
-    sendto(m_other, forged.data(), 48, 0, reinterpret_cast<sockaddr *>(&from), flen);
+  std::string stamp = m_request.size() >= 48 ? m_request.substr(40, 8) : std::string(8, '\0');
+  if (m_mode != reply) {
+    std::string forgery(48, '\0');
+    forgery[0] = 0x1C;
+    bool ownport = m_mode == forged || m_mode == forgedfirst;
+    std::string originate = stamp;
+    if (ownport) originate[7] = static_cast<char>(originate[7] ^ 1);
+    forgery.replace(24, 8, originate);
+    sendto(ownport ? m_sock : m_other, forgery.data(), 48, 0, reinterpret_cast<sockaddr *>(&from), flen);
   }
-  if (m_mode == reply || m_mode == spoofedfirst)
-    sendto(m_sock, m_answer.data(), static_cast<int>(m_answer.size()), 0,
-           reinterpret_cast<sockaddr *>(&from), flen);
+  if (m_mode == reply || m_mode == spoofedfirst || m_mode == forgedfirst) {
+    std::string answer = m_answer;
+    if (answer.size() >= 32) answer.replace(24, 8, stamp);
+    sendto(m_sock, answer.data(), static_cast<int>(answer.size()), 0, reinterpret_cast<sockaddr *>(&from), flen);
+  }
 }

@@ -1,13 +1,26 @@
 // A scripted SNTP server for tests: a UDP socket on 127.0.0.1 and a free port that answers the
 // first datagram it gets with chosen bytes, from itself, from another socket (a spoofing
 // sender), from the other socket first and then itself, or not at all. Records the request.
+// Like a real server it copies the request's transmit timestamp (bytes 40-47) into the
+// answer's originate timestamp (bytes 24-31) when the answer is long enough to hold it. Its
+// forgeries are good packets with transmit seconds 0 (the year 2036), so that taking one shows:
+// from another socket with the right originate (a sender who saw the request), or from the
+// server's own socket with a wrong one (a sender who forges the server's address but cannot
+// see the request).
 #pragma once
 #include <string>
 #include <thread>
 
 class udpresponder {
  public:
-  enum mode { reply, silent, spoofed, spoofedfirst };
+  enum mode {
+    reply,          // the answer
+    silent,         // nothing
+    spoofed,        // only a forgery from another socket
+    spoofedfirst,   // a forgery from another socket, then the answer
+    forged,         // only a forgery from the server's socket, originate wrong in one bit
+    forgedfirst,    // that forgery, then the answer
+  };
   udpresponder(mode m, std::string answer, int waitseconds = 6);
   ~udpresponder();
   int port() const { return m_port; }

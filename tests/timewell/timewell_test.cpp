@@ -2,12 +2,14 @@
 // scripted server on loopback, and the result lines.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
 
 #include "fakeclock.h"
+#include "fakerandom.h"
 #include "saori.h"
 #include "sntp.h"
 #include "timewell.h"
@@ -43,6 +45,13 @@ std::int32_t localsecs(int y, int mo, int d, int h, int mi, int s) {
 }
 
 bool sandboxed() { return std::getenv("ONDREL_SANDBOX") != nullptr; }
+
+// The eight big-endian bytes of a 64-bit value, as the request carries the random stamp.
+std::string stampbytes(std::uint64_t v) {
+  std::string b(8, '\0');
+  for (int i = 0; i < 8; ++i) b[i] = static_cast<char>(v >> (56 - 8 * i));
+  return b;
+}
 
 TEST(Timewell, ParseServerTable) {
   struct {
@@ -130,38 +139,96 @@ TEST(Timewell, ReplyTable) {
   }
 }
 
+TEST(Timewell, RequestAndMatchingReply) {
+  sntpquery q;
+  const std::string stamp("\x9A\x01\x00\xFF\x10\x20\x30\x40", 8);
+  std::memcpy(q.originate, stamp.data(), 8);
+  unsigned char request[kSntpPacketSize];
+  std::memset(request, 0xEE, sizeof request);
+  sntprequest(q, request);
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(request), 48), "\x0B" + std::string(39, '\0') + stamp);
+
+  // Only the originate field decides, all eight bytes of it, and it must be there in full. The
+  // reply's own transmit stamp holds the request's value too, so that reading it would show.
+  std::string lastflipped = stamp;
+  lastflipped[7] ^= 1;
+  struct {
+    const char *what;
+    std::string originate;
+    long length;
+    bool answers;
+  } cases[] = {
+      {"echoed", stamp, 48, true},
+      {"echoed, datagram ends after it", stamp, 32, true},
+      {"datagram ends inside it", stamp, 31, false},
+      {"first byte differs", "\x1A" + stamp.substr(1), 48, false},
+      {"last bit differs", lastflipped, 48, false},
+      {"not echoed", std::string(8, '\0'), 48, false},
+  };
+  for (const auto &c : cases) {
+    std::string reply = sntppacket(0x9A0100FFu, 0x10203040u);
+    reply.replace(24, 8, c.originate);
+    EXPECT_EQ(sntpanswers(q, reinterpret_cast<const unsigned char *>(reply.data()), c.length), c.answers) << c.what;
+  }
+}
+
 TEST(Timewell, ExchangeWithScriptedServer) {
+  // The responder echoes the request's stamp into every answer of 32 bytes or more; its
+  // forgeries would give the year 2036. A case that takes no reply waits out the 3 s.
   struct {
     const char *what;
     udpresponder::mode mode;
     long size;   // bytes of the reply; -1: none
     int result;
+    bool waitsout;
   } cases[] = {
-      {"good reply", udpresponder::reply, 48, 1},
-      {"only a reply from another port: ignored", udpresponder::spoofed, 48, 0},
-      {"another port first, then the server", udpresponder::spoofedfirst, 48, 1},
-      {"empty datagram", udpresponder::reply, 0, 0},
-      {"47 bytes", udpresponder::reply, 47, 0},
-      {"1500 bytes", udpresponder::reply, 1500, 0},
-      {"no reply within 3 s", udpresponder::silent, -1, 0},
+      {"good reply", udpresponder::reply, 48, 1, false},
+      {"only a reply from another port: ignored", udpresponder::spoofed, 48, 0, true},
+      {"another port first, then the server", udpresponder::spoofedfirst, 48, 1, false},
+      {"only a forgery from the server's port: ignored", udpresponder::forged, 48, 0, true},
+      {"a forgery from the server's port first, then the server", udpresponder::forgedfirst, 48, 1, false},
+      {"empty datagram: no originate, ignored", udpresponder::reply, 0, 0, true},
+      {"47 bytes", udpresponder::reply, 47, 0, false},
+      {"1500 bytes", udpresponder::reply, 1500, 0, false},
+      {"no reply within 3 s", udpresponder::silent, -1, 0, true},
   };
   for (const auto &c : cases) {
     g_fakeclock = fakeclockstate();
+    g_fakerandom.calls = 0;
     std::uint32_t now1900 = static_cast<std::uint32_t>(std::time(nullptr)) + kUnixEpochOn1900;
     udpresponder server(c.mode, c.size < 0 ? std::string() : sntppacket(now1900, 0x80000000u, c.size));
     sntpquery q;
     std::string text = "127.0.0.1:" + std::to_string(server.port());
+    auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(sntpexchange(q, text.c_str(), 1), c.result) << c.what;
+    auto waited = std::chrono::steady_clock::now() - start;
     std::string request = server.request();
     ASSERT_EQ(request.size(), 48u) << c.what;
-    EXPECT_EQ(request, std::string("\x0B") + std::string(47, '\0')) << c.what;
+    EXPECT_EQ(g_fakerandom.calls, 1) << c.what;
+    EXPECT_EQ(request, "\x0B" + std::string(39, '\0') + stampbytes(g_fakerandom.last)) << c.what;
     EXPECT_EQ(g_fakeclock.calls, c.result) << c.what;
+    if (c.waitsout) {
+      EXPECT_GE(waited, std::chrono::milliseconds(2500)) << c.what << ": gave up before the 3 s";
+    }
     if (c.result) {
       EXPECT_EQ(q.serversecs, static_cast<std::int32_t>(now1900 - kUnixEpochOn1900)) << c.what;
       EXPECT_LE(std::abs(q.localsecs - q.serversecs), 1) << c.what;
       EXPECT_EQ(g_fakeclock.last.milliseconds, 500) << c.what;
     }
   }
+}
+
+TEST(Timewell, NoRandomBytesSendsNothing) {
+  udpresponder server(udpresponder::reply, sntppacket(0), 1);
+  g_fakeclock = fakeclockstate();
+  g_fakerandom.fail = true;
+  sntpquery q;
+  std::string text = "127.0.0.1:" + std::to_string(server.port());
+  int result = sntpexchange(q, text.c_str(), 1);
+  g_fakerandom.fail = false;
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(server.request(), "");
+  EXPECT_EQ(g_fakeclock.calls, 0);
 }
 
 TEST(Timewell, RefusedServerTextsSendNothing) {
