@@ -1,8 +1,8 @@
 /*
 ** Apply and uninstall. The state of the registrations is nothing but the presence of the
 ** three shortcut files and the settings file (in the Windows folder and, where the system
-** redirected the host's writes, in the VirtualStore), so each run makes them agree afresh. A path
-** that cannot be composed (unknown folder, or too long) makes its step do nothing.
+** redirected the host's writes, in the VirtualStore), so each run makes them agree afresh.
+** A path that cannot be composed (unknown folder, or too long) makes its step do nothing.
 */
 #include "apply.h"
 #include "shortcut.h"
