@@ -1,6 +1,7 @@
 /*
 ** The work behind the setup dialog's OK button: make the three registrations agree with the
-** boxes, or uninstall them and, unless the user keeps it, the host's settings file.
+** boxes, or uninstall them and, unless the user keeps it, the host's settings file with its
+** VirtualStore copy.
 */
 #ifndef ONDREL_SETUP_APPLY_H
 #define ONDREL_SETUP_APPLY_H

@@ -1,7 +1,8 @@
 /*
 ** Apply and uninstall. The state of the registrations is nothing but the presence of the
-** three shortcut files and the settings file, so each run makes them agree afresh. A path
-** that cannot be composed (unknown folder, or too long) makes its step do nothing.
+** three shortcut files and the settings file (in the Windows folder and, where the system
+** redirected the host's writes, in the VirtualStore), so each run makes them agree afresh.
+** A path that cannot be composed (unknown folder, or too long) makes its step do nothing.
 */
 #include "apply.h"
 #include "shortcut.h"
@@ -31,7 +32,11 @@ void applychoices(const SetupChoices& c, const SetupFolders& f, HWND owner) {
     deletepath(f.StartupFolder, SETUP_NAME_HOSTLINK);
     deletepath(f.ProgramFolder, SETUP_NAME_MANUALSLINK);
     int answer = MessageBoxA(owner, SETUP_TEXT_KEEPSETTINGS, "", MB_YESNO | MB_ICONEXCLAMATION);
-    if (answer != IDYES && f.SettingsFilePath[0]) DeleteFileA(f.SettingsFilePath);
+    if (answer == IDYES) return;
+    /* A host without a manifest that wrote the Windows folder as a standard user really wrote
+    ** the VirtualStore copy; this tool runs unredirected, so it removes both itself. */
+    if (f.SettingsFilePath[0]) DeleteFileA(f.SettingsFilePath);
+    if (f.VirtualStoreSettingsPath[0]) DeleteFileA(f.VirtualStoreSettingsPath);
     return;
   }
   registration(c.quicklaunch, f.QuickLaunchFolder, SETUP_NAME_HOSTLINK, f.ProgramFolder,

@@ -68,7 +68,7 @@ BOOL CSetupDlg::OnInitDialog() {
   CloseRunningHost(m_hWnd);
 
   SetupFolders& f = g_SetupFolders;
-  composepath(f.SettingsFilePath, f.WindowsFolder, SETUP_NAME_SETTINGS);
+  composesettingspaths(&f);
 
   /* Quick Launch probe: an existing shortcut, or a folder in which one could be made. A file
   ** that exists but cannot be read is never opened for writing, which would empty it. */

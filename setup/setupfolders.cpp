@@ -1,7 +1,8 @@
 /*
-** Computation of the setup tool's folder set from its inputs (see setupfolders.h). The
-** Startup folder's names depend on the Windows major version, the variable behind the
-** profile folder on the platform id; the two choices are independent.
+** Computation of the setup tool's folder set from its inputs, and of the settings-file paths
+** over it (see setupfolders.h). The Startup folder's names depend on the Windows major
+** version, the variable behind the profile folder on the platform id; the two choices are
+** independent.
 */
 #include "setupfolders.h"
 #include "texts.h"
@@ -43,4 +44,29 @@ void computesetupfolders(const SetupInputs& in, SetupFolders* f) {
   composepath(f->StartupFolder, f->ProfileFolder,
               in.majorversion >= 5 ? SETUP_NAME_STARTUP_WIDE : SETUP_NAME_STARTUP_NARROW);
   composepath(f->QuickLaunchFolder, f->ProfileFolder, SETUP_NAME_QUICKLAUNCH);
+  copyvalue(f->LocalAppDataFolder, in.localappdata);
+}
+
+void composesettingspaths(SetupFolders* f) {
+  composepath(f->SettingsFilePath, f->WindowsFolder, SETUP_NAME_SETTINGS);
+
+  /* The system mirrors a redirected file under the same path without its drive: a write to
+  ** C:\Windows\Ondrel.ini lands in VirtualStore\Windows\Ondrel.ini. A folder on no drive
+  ** (a network path) or relative to a drive's current folder has no such mirror. */
+  f->VirtualStoreSettingsPath[0] = '\0';
+  const char* w = f->WindowsFolder;
+  bool letter = (w[0] >= 'A' && w[0] <= 'Z') || (w[0] >= 'a' && w[0] <= 'z');
+  if (!letter || w[1] != ':' || (w[2] != '\0' && w[2] != '\\')) return;
+  /* The drive's root "C:\" mirrors to VirtualStore itself. No other trailing backslash is
+  ** cut: in Shift_JIS it may be the second byte of a character. */
+  size_t n = std::strlen(w + 2);
+  if (n == 1) n = 0;
+  char tail[SETUP_PATH_MAX];
+  static const char store[] = SETUP_NAME_VIRTUALSTORE;
+  static const char name[] = SETUP_NAME_SETTINGS;
+  if (sizeof store - 1 + n + sizeof name > sizeof tail) return;
+  std::memcpy(tail, store, sizeof store - 1);
+  std::memcpy(tail + sizeof store - 1, w + 2, n);
+  std::memcpy(tail + sizeof store - 1 + n, name, sizeof name);
+  composepath(f->VirtualStoreSettingsPath, f->LocalAppDataFolder, tail);
 }

@@ -1,6 +1,6 @@
 /*
 ** The setup tool's folder set and the paths it composes over it. The set is computed once,
-** from the module path, two environment variables and the Windows version alone; the shell
+** from the module path, three environment variables and the Windows version alone; the shell
 ** is never asked. This file is platform-free so that every rule of it can be tested
 ** natively; setupfolders_win32.cpp gathers the inputs from the running system.
 **
@@ -24,7 +24,11 @@ struct SetupFolders {
   char ProfileFolder[SETUP_PATH_MAX];
   char StartupFolder[SETUP_PATH_MAX];
   char QuickLaunchFolder[SETUP_PATH_MAX];
+  char LocalAppDataFolder[SETUP_PATH_MAX];
   char SettingsFilePath[SETUP_PATH_MAX];
+  /* Where the system keeps the settings file when it redirected a legacy host's write to the
+  ** Windows folder: LocalAppDataFolder\VirtualStore\<WindowsFolder without its drive>. */
+  char VirtualStoreSettingsPath[SETUP_PATH_MAX];
 };
 
 /* What the folder set is computed from. A null text is an unset variable (or, for the
@@ -36,10 +40,17 @@ struct SetupInputs {
   const char* userprofile;
   unsigned long platformid;
   unsigned long majorversion;
+  const char* localappdata;
 };
 
-/* Fills the first five fields of the set, in table order; SettingsFilePath is left empty. */
+/* Fills the folders of the set; the two settings-file paths are left empty. */
 void computesetupfolders(const SetupInputs& in, SetupFolders* folders);
+
+/* Composes the two settings-file paths at the dialog's start: "\Ondrel.ini" in the Windows
+** folder, and its VirtualStore copy. The copy's path stays empty (nothing to delete there)
+** when LOCALAPPDATA is unknown, when the Windows folder does not begin with a drive letter
+** and a colon followed by nothing or a backslash, or when the path does not fit. */
+void composesettingspaths(SetupFolders* folders);
 
 /* Composes folder + tail (tail starts with a backslash) into out[SETUP_PATH_MAX]. Returns 1
 ** on success; 0, with out empty, when the folder is empty or the result does not fit. */

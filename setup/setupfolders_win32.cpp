@@ -1,6 +1,6 @@
 /*
-** The folder set's inputs on Windows: the main module's path, "WINDIR", "USERPROFILE" and
-** one GetVersionExA call.
+** The folder set's inputs on Windows: the main module's path, "WINDIR", "USERPROFILE",
+** "LOCALAPPDATA" and one GetVersionExA call.
 */
 #include "setupfolders.h"
 
@@ -18,7 +18,7 @@ void loadsetupfolders(SetupFolders* folders) {
   DWORD len = GetModuleFileNameA(nullptr, module, SETUP_MODULEPATH_MAX);
   module[SETUP_MODULEPATH_MAX] = '\0';   /* older systems leave a truncated name unterminated */
 
-  char windir[SETUP_PATH_MAX], profile[SETUP_PATH_MAX];
+  char windir[SETUP_PATH_MAX], profile[SETUP_PATH_MAX], localappdata[SETUP_PATH_MAX];
   OSVERSIONINFOA version;
   ZeroMemory(&version, sizeof version);
   version.dwOSVersionInfoSize = sizeof version;   /* 148 */
@@ -31,5 +31,6 @@ void loadsetupfolders(SetupFolders* folders) {
   in.userprofile = getvariable("USERPROFILE", profile);
   in.platformid = version.dwPlatformId;
   in.majorversion = version.dwMajorVersion;
+  in.localappdata = getvariable("LOCALAPPDATA", localappdata);
   computesetupfolders(in, folders);
 }

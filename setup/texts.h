@@ -43,6 +43,7 @@
 #define SETUP_NAME_HOSTEXE "\\Ondrel.exe"
 #define SETUP_NAME_MANUALS "\\DEV\\index.html"
 #define SETUP_NAME_SETTINGS "\\Ondrel.ini"
+#define SETUP_NAME_VIRTUALSTORE "\\VirtualStore"
 #define SETUP_HOST_ICONARG "-icon"
 
 #define SETUP_STORE_NAME "Ondrel"

@@ -102,7 +102,7 @@ TEST(SetupFolders, StartupNameBytes) {
                                   0x5C, 0xCC, 0xDF, 0xDB, 0xB8, 0xDE, 0xD7, 0xD1, 0x5C,
                                   0xBD, 0xC0, 0xB0, 0xC4, 0xB1, 0xAF, 0xCC, 0xDF};
   SetupFolders f;
-  SetupInputs in = {"C:\\x\\setup.exe", 14, "C:\\WIN", "C:\\P", 2, 5};
+  SetupInputs in = {"C:\\x\\setup.exe", 14, "C:\\WIN", "C:\\P", 2, 5, "C:\\L"};
   computesetupfolders(in, &f);
   ASSERT_EQ(std::strlen(f.StartupFolder), 5 + sizeof wide);
   EXPECT_EQ(0, std::memcmp(f.StartupFolder + 5, wide, sizeof wide));
@@ -162,8 +162,10 @@ TEST(SetupFolders, VersionAndVariablesTable) {
     SetupFolders f;
     std::memset(&f, 'J', sizeof f);
     SetupInputs in = {c.module, c.module ? std::strlen(c.module) : 0, c.windir, c.profile,
-                      c.platform, c.major};
+                      c.platform, c.major, "C:\\L"};
     computesetupfolders(in, &f);
+    EXPECT_STREQ(f.LocalAppDataFolder, "C:\\L") << c.name;
+    EXPECT_STREQ(f.VirtualStoreSettingsPath, "") << c.name;
     EXPECT_STREQ(f.ProgramFolder, c.program) << c.name;
     EXPECT_STREQ(f.WindowsFolder, c.windows) << c.name;
     EXPECT_STREQ(f.ProfileFolder, c.profilefolder) << c.name;
@@ -184,12 +186,59 @@ TEST(SetupFolders, ModulePathThatFilledItsBuffer) {
   std::string path = "C:\\" + std::string(SETUP_MODULEPATH_MAX - 14, 'd') + "\\setup.exe";
   ASSERT_EQ(path.size(), static_cast<size_t>(SETUP_MODULEPATH_MAX - 1));
   SetupFolders f;
-  SetupInputs in = {path.c_str(), path.size(), "C:\\w", "C:\\u", 2, 6};
+  SetupInputs in = {path.c_str(), path.size(), "C:\\w", "C:\\u", 2, 6, "C:\\L"};
   computesetupfolders(in, &f);
   EXPECT_EQ(std::string(f.ProgramFolder), path.substr(0, path.size() - 10));
   in.modulepathlen = SETUP_MODULEPATH_MAX;
   computesetupfolders(in, &f);
   EXPECT_STREQ(f.ProgramFolder, "");
+}
+
+TEST(SetupFolders, SettingsPathsTable) {
+  // The settings file in the Windows folder, and where the system put it for a host whose
+  // writes there it redirected: LOCALAPPDATA\VirtualStore\<the Windows folder without its drive>.
+  const std::string l227 = "C:\\" + std::string(224, 'l');   // + \VirtualStore\Windows\Ondrel.ini = 259
+  const std::string l228 = l227 + "l";                     // 260: does not fit
+  const std::string justfits = l227 + "\\VirtualStore\\Windows\\Ondrel.ini";
+  const std::string toolong(260, 'L');
+  const struct {
+    const char* name;
+    const char* localappdata;
+    const char* windir;
+    const char* settings;
+    const char* virtualstore;   // "": no second deletion
+  } cases[] = {
+      {"typical", "C:\\Users\\me\\AppData\\Local", "C:\\Windows", "C:\\Windows\\Ondrel.ini",
+       "C:\\Users\\me\\AppData\\Local\\VirtualStore\\Windows\\Ondrel.ini"},
+      {"other drives, lower-case letter", "D:\\L", "e:\\WINNT\\sys", "e:\\WINNT\\sys\\Ondrel.ini",
+       "D:\\L\\VirtualStore\\WINNT\\sys\\Ondrel.ini"},
+      {"drive root", "C:\\L", "C:\\", "C:\\\\Ondrel.ini", "C:\\L\\VirtualStore\\Ondrel.ini"},
+      {"bare drive", "C:\\L", "C:", "C:\\Ondrel.ini", "C:\\L\\VirtualStore\\Ondrel.ini"},
+      // A last byte 0x5C that is the second byte of a character (here "\x83\x5C") stays.
+      {"Shift_JIS trail byte", "C:\\L", "C:\\W\x83\x5C", "C:\\W\x83\x5C\\Ondrel.ini",
+       "C:\\L\\VirtualStore\\W\x83\x5C\\Ondrel.ini"},
+      {"no LOCALAPPDATA", nullptr, "C:\\Windows", "C:\\Windows\\Ondrel.ini", ""},
+      {"empty LOCALAPPDATA", "", "C:\\Windows", "C:\\Windows\\Ondrel.ini", ""},
+      {"LOCALAPPDATA too long to keep", toolong.c_str(), "C:\\Windows", "C:\\Windows\\Ondrel.ini", ""},
+      {"no WINDIR", "C:\\L", nullptr, "", ""},
+      {"network Windows folder", "C:\\L", "\\\\srv\\share\\Windows",
+       "\\\\srv\\share\\Windows\\Ondrel.ini", ""},
+      {"drive-relative Windows folder", "C:\\L", "C:Windows", "C:Windows\\Ondrel.ini", ""},
+      {"no letter before the colon", "C:\\L", "1:\\Windows", "1:\\Windows\\Ondrel.ini", ""},
+      {"just fits", l227.c_str(), "C:\\Windows", "C:\\Windows\\Ondrel.ini",
+       justfits.c_str()},
+      {"one byte too long", l228.c_str(), "C:\\Windows", "C:\\Windows\\Ondrel.ini", ""},
+  };
+  for (const auto& c : cases) {
+    SetupFolders f;
+    std::memset(&f, 'J', sizeof f);
+    SetupInputs in = {"C:\\O\\setup.exe", 14, c.windir, "C:\\u", 2, 6, c.localappdata};
+    computesetupfolders(in, &f);
+    composesettingspaths(&f);
+    EXPECT_STREQ(f.SettingsFilePath, c.settings) << c.name;
+    EXPECT_STREQ(f.VirtualStoreSettingsPath, c.virtualstore) << c.name;
+  }
+  EXPECT_EQ(justfits.size(), 259u);
 }
 
 TEST(SetupFolders, ComposePathTable) {

@@ -187,6 +187,9 @@ TEST(SetupFoldersOnWindows, FromTheRunningSystem) {
   ASSERT_TRUE(GetEnvironmentVariableA("USERPROFILE", profile, MAX_PATH));
   EXPECT_STREQ(f.WindowsFolder, windir);
   EXPECT_STREQ(f.ProfileFolder, profile);   // Wine is of the NT family
+  char local[MAX_PATH];
+  DWORD n = GetEnvironmentVariableA("LOCALAPPDATA", local, MAX_PATH);
+  EXPECT_STREQ(f.LocalAppDataFolder, n && n < MAX_PATH ? local : "");
   EXPECT_EQ(std::string(f.QuickLaunchFolder),
             std::string(profile) + "\\Application Data\\Microsoft\\Internet Explorer\\Quick Launch");
 }
