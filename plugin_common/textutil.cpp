@@ -169,6 +169,55 @@ struct spanlist {
   }
 };
 
+// A replacement no longer than the shortest span never makes the text longer up to the last
+// closed span, so the text can be rebuilt in its own block in one pass, left to right, each
+// kept piece moved down once. Only an unclosed span at the end, whose replacement may be
+// longer than what it drops, can make the result outgrow the block: that result goes to a
+// new block, which then takes the piece already rebuilt once more.
+char *replaceforward(char *&buffer, int &capacity, const char *hit, const char *open,
+                     std::size_t openlen, const char *close, std::size_t closelen, const char *replacement,
+                     std::size_t replen) {
+  char *const b = buffer;
+  std::size_t d = static_cast<std::size_t>(hit - b);   // the text before the first span stays
+  std::size_t src = d;
+  for (;;) {
+    const std::size_t start = static_cast<std::size_t>(hit - b);
+    if (d != src) std::memmove(b + d, b + src, start - src);
+    d += start - src;
+    std::size_t end = start + openlen;
+    if (close) {
+      const char *stop = closelen ? findboundary(b + end, close, closelen) : nullptr;
+      if (!stop) {   // unclosed: everything to the end is dropped
+        if (d + replen > static_cast<std::size_t>(capacity)) {
+          if (d + replen > static_cast<std::size_t>(INT_MAX)) return buffer;
+          char *block = static_cast<char *>(std::malloc(d + replen + 1));
+          if (!block) return buffer;
+          std::memcpy(block, b, d);
+          std::memcpy(block + d, replacement, replen);
+          block[d + replen] = '\0';
+          std::free(buffer);
+          buffer = block;
+          capacity = static_cast<int>(d + replen);
+          return buffer;
+        }
+        std::memcpy(b + d, replacement, replen);
+        b[d + replen] = '\0';
+        return buffer;
+      }
+      end = static_cast<std::size_t>(stop - b) + closelen;
+    }
+    std::memcpy(b + d, replacement, replen);
+    d += replen;
+    src = end;
+    hit = findboundary(b + end, open, openlen);
+    if (!hit) {
+      const std::size_t rest = std::strlen(b + src);
+      if (d != src) std::memmove(b + d, b + src, rest + 1);
+      return buffer;
+    }
+  }
+}
+
 // Both replacers: search from the rest of the text; with a closing delimiter the span runs to
 // the next one, without it the match itself is the span. An unclosed span drops everything
 // to the end.
@@ -182,6 +231,8 @@ char *replacespans(char *&buffer, int &capacity, const char *open, const char *c
   if (textlen > UINT32_MAX) return buffer;
   const std::size_t closelen = close ? std::strlen(close) : 0;
   const std::size_t replen = std::strlen(replacement);
+  if (replen <= openlen + closelen && textlen <= static_cast<std::size_t>(capacity < 0 ? 0 : capacity))
+    return replaceforward(buffer, capacity, hit, open, openlen, close, closelen, replacement, replen);
 
   // 1. Find the spans.
   spanlist spans;
