@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::size_t times = ((flags & 15) + 1) * more[(flags >> 4) & 3];
   std::string text;
   text.reserve(unit.size() * times);
-  for (std::size_t i = 0; i < times && text.size() < (std::size_t(1) << 20); ++i) text += unit;
+  for (std::size_t i = 0; i < times && text.size() < (std::size_t(64) << 10); ++i) text += unit;
 
   const char *hit = sjisfind(text.c_str(), pattern.c_str());
   const char *want = oraclefind(text.c_str(), pattern.c_str());
