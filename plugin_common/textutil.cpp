@@ -1,20 +1,22 @@
 // Shift_JIS-aware text helpers: lead-byte test, search at character boundaries,
 // percent-encoding of query values, and the two replacers.
 //
-// The search lets the C library's vectorised strstr find the candidates and then decides
-// whether a candidate starts a character from the bytes just before it: after any byte that
+// The search lets the C library's vectorised strstr (or, once the text's length is known,
+// memchr) find the candidates and then decides whether a candidate starts a character from
+// the bytes just before it: after any byte that
 // is not in the lead range the next byte always starts a character (it either followed a
 // single-byte character or was the trail of a double-byte one), so a candidate preceded by a
 // run of k lead-range bytes sits on a boundary exactly when k is even. The run is counted
 // back no further than the last boundary already known, which keeps the whole search linear
 // even in a text made only of lead bytes.
 //
-// The replacers first note where the spans are, so the length of the result is known before
-// a byte is written; then each byte of the result is written once, either in the caller's
-// block (when the result fits its capacity) or in a new block of exactly length + 1 bytes
-// with the length as its capacity (the old block is freed). That is the outcome of growing
-// the block by exact fit on every append, without its repeated copies. A text without a
-// match is not touched at all.
+// The replacers write each byte of the result once. A replacement no longer than its span
+// lets them rebuild the text in its own block in one pass; otherwise they first note where
+// the spans are, so that the result's length is known before a byte is written, and write it
+// into the caller's block (when it fits the capacity) or into a new block of exactly
+// length + 1 bytes with the length as its capacity (the old block is freed). That is the
+// outcome of growing the block by exact fit on every append, without its repeated copies.
+// A text without a match is not touched at all.
 #include "textutil.h"
 
 #include <climits>
@@ -26,60 +28,54 @@ bool sjislead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 &
 
 namespace {
 
-// After a candidate that turned out to be a trail byte, the search walks on byte by byte
-// for this many bytes (at least) before it asks strstr again: in texts where the pattern
-// keeps occurring inside characters, each strstr call (and its comparison of the whole
-// pattern) is then paid for by a stretch of plain walking.
-const std::size_t kWalkAfterMiss = 256;
+// After a candidate that is not a match, the search walks on from character to character
+// for this many bytes before it asks memchr again. Where candidates are dense (a pattern that
+// keeps occurring inside double-byte characters, a frequent first byte) a memchr call per
+// candidate would cost more than the walk itself.
+const std::size_t kWalk = 16;
 
-// The walk of the rules, from a known boundary over at most `limit` bytes (it stops on a
-// boundary). Returns the match, or null with *stop set to where the walk ended (at the
-// text's end, *stop points to the terminator).
-const unsigned char *walk(const unsigned char *p, const char *pattern, std::size_t patlen,
-                          std::size_t limit, const unsigned char **stop) {
+// The first match at a character boundary in [text, end), where text is a boundary and end
+// points to the text's terminator. Candidates come from memchr on the pattern's first byte;
+// a candidate is compared only once it is known to start a character, so the comparisons
+// are exactly those of the byte-by-byte walk and everything else is linear.
+const char *findboundary(const char *text, const char *end, const char *pattern,
+                         std::size_t patlen) {
   const unsigned char first = static_cast<unsigned char>(pattern[0]);
-  const unsigned char *end = p + limit;
-  while (*p && p < end) {
-    if (*p == first && std::strncmp(reinterpret_cast<const char *>(p), pattern, patlen) == 0)
-      return p;
-    if (sjislead(*p)) {
-      if (!p[1]) {
-        ++p;   // a lead byte at the end stands alone
-        break;
-      }
-      p += 2;
-    } else {
-      ++p;
-    }
-  }
-  *stop = p;
-  return nullptr;
-}
-
-const char *findboundary(const char *text, const char *pattern, std::size_t patlen) {
   const unsigned char *known = reinterpret_cast<const unsigned char *>(text);   // a boundary
-  for (;;) {
-    const char *hit = std::strstr(reinterpret_cast<const char *>(known), pattern);
-    if (!hit) return nullptr;
-    const unsigned char *h = reinterpret_cast<const unsigned char *>(hit);
+  const unsigned char *stop = reinterpret_cast<const unsigned char *>(end);
+  while (known < stop) {
+    const unsigned char *h = static_cast<const unsigned char *>(
+        std::memchr(known, first, static_cast<std::size_t>(stop - known)));
+    if (!h) return nullptr;
     const unsigned char *q = h;
     while (q > known && sjislead(q[-1])) --q;
-    if (((h - q) & 1) == 0) return hit;
-    // hit is the trail byte of the character at hit - 1, so the next character starts after it.
-    const unsigned char *stop;
-    const std::size_t limit = kWalkAfterMiss > 4 * patlen ? kWalkAfterMiss : 4 * patlen;
-    if (const unsigned char *m = walk(h + 1, pattern, patlen, limit, &stop))
-      return reinterpret_cast<const char *>(m);
-    if (!*stop) return nullptr;
-    known = stop;
+    // h starts a character, or it is the trail byte of the one at h - 1 and h + 1 starts one.
+    const unsigned char *p = ((h - q) & 1) == 0 ? h : h + 1;
+    const unsigned char *limit = static_cast<std::size_t>(stop - p) > kWalk ? p + kWalk : stop;
+    while (p < limit) {
+      if (*p == first && static_cast<std::size_t>(stop - p) >= patlen &&
+          std::memcmp(p, pattern, patlen) == 0)
+        return reinterpret_cast<const char *>(p);
+      p += (sjislead(*p) && p + 1 < stop) ? 2 : 1;   // a lead byte at the end stands alone
+    }
+    known = p;
   }
+  return nullptr;
 }
 
 }  // namespace
 
 const char *sjisfind(const char *text, const char *pattern) {
   if (pattern[0] == '\0') return nullptr;   // an empty pattern is never found
-  return findboundary(text, pattern, std::strlen(pattern));
+  // Most searches end at strstr's first match. Only when that match lies inside a character
+  // is the text's length needed; the search then goes on from there with it.
+  const char *hit = std::strstr(text, pattern);
+  if (!hit) return nullptr;
+  const unsigned char *h = reinterpret_cast<const unsigned char *>(hit);
+  const unsigned char *q = h;
+  while (q > reinterpret_cast<const unsigned char *>(text) && sjislead(q[-1])) --q;
+  if (((h - q) & 1) == 0) return hit;
+  return findboundary(hit + 1, hit + 1 + std::strlen(hit + 1), pattern, std::strlen(pattern));
 }
 
 namespace {
@@ -174,7 +170,8 @@ struct spanlist {
 // kept piece moved down once. Only an unclosed span at the end, whose replacement may be
 // longer than what it drops, can make the result outgrow the block: that result goes to a
 // new block, which then takes the piece already rebuilt once more.
-char *replaceforward(char *&buffer, int &capacity, const char *hit, const char *open,
+char *replaceforward(char *&buffer, int &capacity, std::size_t textlen, const char *hit,
+                     const char *open,
                      std::size_t openlen, const char *close, std::size_t closelen, const char *replacement,
                      std::size_t replen) {
   char *const b = buffer;
@@ -186,7 +183,7 @@ char *replaceforward(char *&buffer, int &capacity, const char *hit, const char *
     d += start - src;
     std::size_t end = start + openlen;
     if (close) {
-      const char *stop = closelen ? findboundary(b + end, close, closelen) : nullptr;
+      const char *stop = closelen ? findboundary(b + end, b + textlen, close, closelen) : nullptr;
       if (!stop) {   // unclosed: everything to the end is dropped
         if (d + replen > static_cast<std::size_t>(capacity)) {
           if (d + replen > static_cast<std::size_t>(INT_MAX)) return buffer;
@@ -209,10 +206,9 @@ char *replaceforward(char *&buffer, int &capacity, const char *hit, const char *
     std::memcpy(b + d, replacement, replen);
     d += replen;
     src = end;
-    hit = findboundary(b + end, open, openlen);
+    hit = findboundary(b + end, b + textlen, open, openlen);
     if (!hit) {
-      const std::size_t rest = std::strlen(b + src);
-      if (d != src) std::memmove(b + d, b + src, rest + 1);
+      if (d != src) std::memmove(b + d, b + src, textlen - src + 1);
       return buffer;
     }
   }
@@ -225,14 +221,15 @@ char *replacespans(char *&buffer, int &capacity, const char *open, const char *c
                    const char *replacement) {
   if (open[0] == '\0') return buffer;
   const std::size_t openlen = std::strlen(open);
-  const char *hit = findboundary(buffer, open, openlen);
-  if (!hit) return buffer;   // nothing to replace: same block, same capacity
   const std::size_t textlen = std::strlen(buffer);
+  const char *hit = findboundary(buffer, buffer + textlen, open, openlen);
+  if (!hit) return buffer;   // nothing to replace: same block, same capacity
   if (textlen > UINT32_MAX) return buffer;
   const std::size_t closelen = close ? std::strlen(close) : 0;
   const std::size_t replen = std::strlen(replacement);
   if (replen <= openlen + closelen && textlen <= static_cast<std::size_t>(capacity < 0 ? 0 : capacity))
-    return replaceforward(buffer, capacity, hit, open, openlen, close, closelen, replacement, replen);
+    return replaceforward(buffer, capacity, textlen, hit, open, openlen, close, closelen,
+                          replacement, replen);
 
   // 1. Find the spans.
   spanlist spans;
@@ -243,7 +240,7 @@ char *replacespans(char *&buffer, int &capacity, const char *open, const char *c
     std::size_t end = start + openlen;
     bool closed = true;
     if (close) {
-      const char *stop = closelen ? findboundary(buffer + end, close, closelen) : nullptr;
+      const char *stop = closelen ? findboundary(buffer + end, buffer + textlen, close, closelen) : nullptr;
       if (stop) {
         end = static_cast<std::size_t>(stop - buffer) + closelen;
       } else {
@@ -258,7 +255,7 @@ char *replacespans(char *&buffer, int &capacity, const char *open, const char *c
     ++nspans;
     removed += end - start;
     if (!closed) break;
-    hit = findboundary(buffer + end, open, openlen);
+    hit = findboundary(buffer + end, buffer + textlen, open, openlen);
     if (!hit) break;
   }
   if (spans.failed) return buffer;   // out of memory: the text stays as it was

@@ -1,6 +1,9 @@
 // The text helpers on page-like Shift_JIS texts from 1 KB to 16 MB, each beside a named
 // baseline in the same run, samples interleaved (see ../common/pairbench.h):
 //   sjisfind      beside strstr (not character-aware: the C library's best), pattern at the end;
+//   sjisfind in lead bytes only, the pattern inside every character and once at the end,
+//                 beside the byte-by-byte walk sjisfind once was (linear time where
+//                 candidates never start a character);
 //   replaceall    beside a one-pass std::string rebuild (find, append, reserve the input's size),
 //                 a 2-byte text every 42 bytes replaced by 4 bytes;
 //   replacerange  beside the same rebuild stripping every tag;
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "../common/pairbench.h"
+#include "sjisfind_oracle.h"
 #include "textutil.h"
 
 using pairbench::keep;
@@ -129,6 +133,28 @@ int main(int argc, char **argv) {
         },
         pairs);
     pairbench::print("sjisfind", "strstr", n, r);
+  }
+
+  for (std::size_t n : sizes) {
+    std::string text(n - 2, '\0');
+    for (std::size_t i = 0; i < text.size(); ++i) text[i] = (i % 2) ? '\x81' : '\x82';
+    text += "\x81\x82";   // the first match on a boundary
+    const char *t = text.c_str();
+    check(sjisfind(t, "\x81\x82") == oraclefind(t, "\x81\x82") &&
+              sjisfind(t, "\x81\x82") == t + n - 2, "sjisfind in lead bytes");
+    auto r = pairbench::compare(
+        [&](long reps) {
+          return seconds([&] {
+            for (long i = 0; i < reps; ++i) keep(sjisfind(t, "\x81\x82"));
+          });
+        },
+        [&](long reps) {
+          return seconds([&] {
+            for (long i = 0; i < reps; ++i) keep(oraclefind(t, "\x81\x82"));
+          });
+        },
+        pairs);
+    pairbench::print("sjisfind-lead", "byte walk", n, r);
   }
 
   for (std::size_t n : sizes) {
