@@ -28,10 +28,9 @@ bool sjislead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 &
 
 namespace {
 
-// After a candidate that is not a match, the search walks on from character to character
-// for this many bytes before it asks memchr again. Where candidates are dense (a pattern that
-// keeps occurring inside double-byte characters, a frequent first byte) a memchr call per
-// candidate would cost more than the walk itself.
+// After a candidate that lies inside a character, the search walks on from character to
+// character for this many bytes before it asks memchr again. Where the pattern keeps occurring
+// inside double-byte characters, a memchr call per candidate would cost more than the walk.
 const std::size_t kWalk = 16;
 
 // The first match at a character boundary in [text, end), where text is a boundary and end
@@ -43,22 +42,30 @@ const char *findboundary(const char *text, const char *end, const char *pattern,
   const unsigned char first = static_cast<unsigned char>(pattern[0]);
   const unsigned char *known = reinterpret_cast<const unsigned char *>(text);   // a boundary
   const unsigned char *stop = reinterpret_cast<const unsigned char *>(end);
-  while (known < stop) {
+  const unsigned char *from = known;
+  auto matches = [&](const unsigned char *p) {
+    return static_cast<std::size_t>(stop - p) >= patlen && std::memcmp(p, pattern, patlen) == 0;
+  };
+  while (from < stop) {
     const unsigned char *h = static_cast<const unsigned char *>(
-        std::memchr(known, first, static_cast<std::size_t>(stop - known)));
+        std::memchr(from, first, static_cast<std::size_t>(stop - from)));
     if (!h) return nullptr;
     const unsigned char *q = h;
     while (q > known && sjislead(q[-1])) --q;
-    // h starts a character, or it is the trail byte of the one at h - 1 and h + 1 starts one.
-    const unsigned char *p = ((h - q) & 1) == 0 ? h : h + 1;
+    if (((h - q) & 1) == 0) {   // h starts a character
+      if (matches(h)) return reinterpret_cast<const char *>(h);
+      known = h;
+      from = h + 1;
+      continue;
+    }
+    // h is the trail byte of the character at h - 1, so h + 1 starts one.
+    const unsigned char *p = h + 1;
     const unsigned char *limit = static_cast<std::size_t>(stop - p) > kWalk ? p + kWalk : stop;
     while (p < limit) {
-      if (*p == first && static_cast<std::size_t>(stop - p) >= patlen &&
-          std::memcmp(p, pattern, patlen) == 0)
-        return reinterpret_cast<const char *>(p);
+      if (*p == first && matches(p)) return reinterpret_cast<const char *>(p);
       p += (sjislead(*p) && p + 1 < stop) ? 2 : 1;   // a lead byte at the end stands alone
     }
-    known = p;
+    known = from = p;
   }
   return nullptr;
 }
@@ -89,15 +96,18 @@ struct escape {
   bool lead;
 };
 
+constexpr bool leadbyte(int c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xEF); }
+
+// Built at compile time, so no run-time initialisation (and no guard) is needed.
 struct escapetable {
   escape plain[256];    // the byte as a character of its own
   escape always[256];   // the byte's percent escape, for the trail of a double-byte character
-  escapetable() {
-    static const char hex[] = "0123456789ABCDEF";
+  constexpr escapetable() : plain(), always() {
+    const char hex[] = "0123456789ABCDEF";
     for (int c = 0; c < 256; ++c) {
       escape e = {{'%', hex[c >> 4], hex[c & 0x0F], 0}, 3, false};
       always[c] = e;
-      e.lead = sjislead(static_cast<unsigned char>(c));
+      e.lead = leadbyte(c);
       if (c == ' ') {
         e = {{'+', 0, 0, 0}, 1, false};
       } else if ((c >= 0x40 && c <= 0x5A) || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
@@ -109,17 +119,14 @@ struct escapetable {
   }
 };
 
-const escapetable &escapes() {
-  static const escapetable table;
-  return table;
-}
+constexpr escapetable kEscapes;
 
 }  // namespace
 
 int urlencode(const char *src, char *dst, int capacity) {
   const std::size_t len = std::strlen(src);
   if (capacity < 0 || static_cast<unsigned long long>(capacity) < 3ull * len) return 0;
-  const escapetable &t = escapes();
+  const escapetable &t = kEscapes;
   const unsigned char *s = reinterpret_cast<const unsigned char *>(src);
   const unsigned char *end = s + len;
   char *d = dst;
