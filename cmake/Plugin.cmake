@@ -48,6 +48,7 @@ function(ondrel_add_plugin name)
     install(TARGETS ${name} RUNTIME DESTINATION . COMPONENT deliverables)
   else()
     target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
+    ondrel_quick_start(${name})
     add_custom_command(TARGET ${name} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -E create_symlink lib${name}.so ${name}.dll
       WORKING_DIRECTORY $<TARGET_FILE_DIR:${name}>)

@@ -10,3 +10,18 @@ function(ondrel_target_flags target)
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
 endfunction()
+
+# Linux programs and plug-ins that start once per request (pluginhost, the plug-ins): the C++
+# run-time linked in and its symbols kept inside, so that the dynamic loader maps, relocates
+# and initialises libc only, as a C program's start does (see README, Performance).
+function(ondrel_quick_start target)
+  if(NOT WIN32 AND NOT ONDREL_SANITIZE)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL
+                        -Wl,--gc-sections -Wl,-O1 -Wl,--hash-style=gnu)
+    target_compile_options(${target} PRIVATE -ffunction-sections -fdata-sections)
+    get_target_property(kind ${target} TYPE)
+    if(kind STREQUAL "SHARED_LIBRARY")
+      target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/plugin_common/threaddata_posix.cpp)
+    endif()
+  endif()
+endfunction()

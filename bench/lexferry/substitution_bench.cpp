@@ -1,10 +1,11 @@
 // The substitution step of consult with a list of 1,000 rules on a 64 KB text (Shift_JIS
 // with ASCII words), beside a baseline that does the same replacements with std::string
-// find/replace and no regard for character boundaries. bench/lexferry/substitution-vs-baseline
-// runs both and prints the ratio.
-#include <benchmark/benchmark.h>
+// find/replace and no regard for character boundaries, samples interleaved (see
+// ../common/pairbench.h); prints the median ratio with its min and max.
+//   bench_lexferry_substitution [PAIRS]      (default 30)
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "../common/pairbench.h"
 #include "hostblock.h"
 #include "lexferry.h"
 
@@ -53,50 +55,70 @@ fixture &data() {
   return f;
 }
 
-void BM_SubstitutionStep(benchmark::State &state) {
-  fixture &f = data();
-  std::string folder = f.folder.string();
-  for (auto _ : state) {
-    char *block = hostalloc(f.text.size() + 1);
-    std::memcpy(block, f.text.c_str(), f.text.size() + 1);
-    char *source = substitute(folder, block);
-    benchmark::DoNotOptimize(source);
-    hostfree(source);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kText));
+// Ours: the step as consult runs it, on a host block of the text.
+void substitutionstep(fixture &f, const std::string &folder) {
+  char *block = hostalloc(f.text.size() + 1);
+  std::memcpy(block, f.text.c_str(), f.text.size() + 1);
+  char *source = substitute(folder, block);
+  pairbench::keep(source);
+  hostfree(source);
 }
-BENCHMARK(BM_SubstitutionStep)->Unit(benchmark::kMillisecond);
 
 // Baseline: the list read the same way, each rule applied with std::string find/replace.
-void BM_StdStringBaseline(benchmark::State &state) {
-  fixture &f = data();
-  std::string path = (f.folder / "correct.txt").string();
-  for (auto _ : state) {
-    std::string text = f.text;
-    std::FILE *list = std::fopen(path.c_str(), "r");
-    char line[128];
-    while (std::fgets(line, sizeof line, list)) {
-      if (line[0] == '#') continue;
-      char *comma = std::strchr(line, ',');
-      if (!comma) continue;
-      std::string from(line, comma), to(comma + 1, std::strcspn(comma + 1, "\r\n"));
-      if (from.empty()) continue;
-      std::string out;
-      std::size_t at = 0, hit;
-      while ((hit = text.find(from, at)) != std::string::npos) {
-        out.append(text, at, hit - at).append(to);
-        at = hit + from.size();
-      }
-      out.append(text, at, std::string::npos);
-      text.swap(out);
+std::string baseline(const fixture &f, const std::string &path) {
+  std::string text = f.text;
+  std::FILE *list = std::fopen(path.c_str(), "r");
+  char line[128];
+  while (std::fgets(line, sizeof line, list)) {
+    if (line[0] == '#') continue;
+    char *comma = std::strchr(line, ',');
+    if (!comma) continue;
+    std::string from(line, comma), to(comma + 1, std::strcspn(comma + 1, "\r\n"));
+    if (from.empty()) continue;
+    std::string out;
+    std::size_t at = 0, hit;
+    while ((hit = text.find(from, at)) != std::string::npos) {
+      out.append(text, at, hit - at).append(to);
+      at = hit + from.size();
     }
-    std::fclose(list);
-    benchmark::DoNotOptimize(text.data());
+    out.append(text, at, std::string::npos);
+    text.swap(out);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kText));
+  std::fclose(list);
+  return text;
 }
-BENCHMARK(BM_StdStringBaseline)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  const int pairs = argc > 1 ? std::atoi(argv[1]) : 30;
+  fixture &f = data();
+  const std::string folder = f.folder.string(), path = (f.folder / "correct.txt").string();
+  {   // both do the same replacements on this text
+    char *block = hostalloc(f.text.size() + 1);
+    std::memcpy(block, f.text.c_str(), f.text.size() + 1);
+    char *source = substitute(folder, block);
+    if (!source || baseline(f, path) != source) {
+      std::fprintf(stderr, "baseline disagrees with the substitution step\n");
+      return 1;
+    }
+    hostfree(source);
+  }
+  auto r = pairbench::compare(
+      [&](long reps) {
+        return pairbench::seconds([&] {
+          for (long i = 0; i < reps; ++i) substitutionstep(f, folder);
+        });
+      },
+      [&](long reps) {
+        return pairbench::seconds([&] {
+          for (long i = 0; i < reps; ++i) pairbench::keep(baseline(f, path));
+        });
+      },
+      pairs, 0.02);
+  std::printf("substitution step, %d rules on %zu KB: ours %.2f ms, std::string find/replace %.2f ms\n",
+              kRules, kText >> 10, r.ours * 1e3, r.base * 1e3);
+  std::printf("ratio ours / baseline: median %.2f  (min %.2f, max %.2f, %d pairs; below 1: ours is faster)\n",
+              r.ratio, r.lowest, r.highest, r.pairs);
+  return 0;
+}

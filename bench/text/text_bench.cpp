@@ -1,145 +1,224 @@
-// The text helpers on texts from 1 KB to 16 MB, with bytes per second reported so that a flat
-// time per byte (linear time) is visible at a glance. Each helper runs beside a named
-// baseline in the same program:
-//   replaceall / replacerange  beside the plain exact-fit rebuild (every append that
-//                              outgrows the block copies the whole text), up to 256 KB;
-//   sjisfind                   beside strstr (not character-aware, the C library's best);
-//   urlencode                  beside libcurl's curl_easy_escape.
-#include <benchmark/benchmark.h>
-#include <curl/curl.h>
-
+// The text helpers on page-like Shift_JIS texts from 1 KB to 16 MB, each beside a named
+// baseline in the same run, samples interleaved (see ../common/pairbench.h):
+//   sjisfind      beside strstr (not character-aware: the C library's best), pattern at the end;
+//   sjisfind in lead bytes only, the pattern inside every character and once at the end,
+//                 beside the byte-by-byte walk sjisfind once was (linear time where
+//                 candidates never start a character);
+//   replaceall    beside a one-pass std::string rebuild (find, append, reserve the input's size),
+//                 a 2-byte text every 42 bytes replaced by 4 bytes;
+//   replacerange  beside the same rebuild stripping every tag;
+//   urlencode     beside a plain loop writing the same escapes.
+// Before timing, each baseline's answer is checked against ours, so both do the same work.
+// The throughput column shows a flat time per byte (linear time) at a glance.
+//   text_bench [PAIRS] [LARGEST-MB]     (defaults 15 and 16)
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "../common/pairbench.h"
+#include "sjisfind_oracle.h"
 #include "textutil.h"
+
+using pairbench::keep;
+using pairbench::seconds;
 
 namespace {
 
-// A page-like Shift_JIS text: markup, ASCII and double-byte characters.
-std::string sample(std::size_t n) {
+// A page-like Shift_JIS text of n bytes: markup, ASCII and double-byte characters in whole
+// 42-byte units, filled up with "x" and ending in `ending`.
+std::string sample(std::size_t n, const char *ending) {
   static const char unit[] = "<td>1 + 1 = 2</td>\x82\xA0\x82\xA2 a=b&c \x83\x5C\\ <b>x</b>\n";
+  const std::size_t body = n - std::strlen(ending);
   std::string s;
-  s.reserve(n + sizeof unit);
-  while (s.size() < n) s += unit;
-  s.resize(n);
-  if (!s.empty() && (static_cast<unsigned char>(s.back()) >= 0x81)) s.back() = 'z';
-  return s;
+  s.reserve(n);
+  while (s.size() + sizeof unit - 1 <= body) s += unit;
+  s.resize(body, 'x');
+  return s + ending;
 }
 
-char *blockof(const std::string &s, int &capacity) {
-  char *b = static_cast<char *>(std::malloc(s.size() + 1));
-  std::memcpy(b, s.c_str(), s.size() + 1);
-  capacity = static_cast<int>(s.size());
-  return b;
-}
-
-void sizes(benchmark::internal::Benchmark *b, long top) {
-  for (long n = 1 << 10; n <= top; n *= 4) b->Arg(n);
-}
-void allsizes(benchmark::internal::Benchmark *b) { sizes(b, 16 << 20); }
-void smallsizes(benchmark::internal::Benchmark *b) { sizes(b, 256 << 10); }
-
-void BM_replaceall(benchmark::State &state) {
-  std::string text = sample(static_cast<std::size_t>(state.range(0)));
-  for (auto _ : state) {
-    int capacity;
-    char *b = blockof(text, capacity);
-    replaceall(b, capacity, "=", "<eq>");   // grows the text
-    benchmark::DoNotOptimize(b);
-    std::free(b);
-  }
-  state.SetBytesProcessed(state.iterations() * state.range(0));
-}
-
-void BM_replacerange(benchmark::State &state) {
-  std::string text = sample(static_cast<std::size_t>(state.range(0)));
-  for (auto _ : state) {
-    int capacity;
-    char *b = blockof(text, capacity);
-    replacerange(b, capacity, "<", ">", "");   // strips every tag
-    benchmark::DoNotOptimize(b);
-    std::free(b);
-  }
-  state.SetBytesProcessed(state.iterations() * state.range(0));
-}
-
-// The baseline: the same rebuild with an exact-fit block that is replaced on every append
-// that does not fit.
-void exactfitappend(char *&buffer, int &capacity, const char *piece, std::size_t n) {
-  std::size_t len = std::strlen(buffer);
-  if (static_cast<std::size_t>(capacity) < len + n) {
-    capacity = static_cast<int>(len + n);
-    char *grown = static_cast<char *>(std::malloc(len + n + 1));
-    std::memcpy(grown, buffer, len);
-    std::free(buffer);
-    buffer = grown;
-  }
-  std::memcpy(buffer + len, piece, n);
-  buffer[len + n] = '\0';
-}
-
-void BM_replaceall_exactfit_baseline(benchmark::State &state) {
-  std::string text = sample(static_cast<std::size_t>(state.range(0)));
-  for (auto _ : state) {
-    int capacity;
-    char *b = blockof(text, capacity);
-    char *copy = strdup(b);
-    b[0] = '\0';
-    const char *rest = copy;
-    while (const char *hit = sjisfind(rest, "=")) {
-      exactfitappend(b, capacity, rest, static_cast<std::size_t>(hit - rest));
-      exactfitappend(b, capacity, "<eq>", 4);
-      rest = hit + 1;
+// Blocks as callers hold them, prepared before the timed part.
+struct blocks {
+  std::vector<char *> b;
+  std::vector<int> capacity;
+  blocks(const std::string &text, long n) : b(n), capacity(n, static_cast<int>(text.size())) {
+    for (char *&p : b) {
+      p = static_cast<char *>(std::malloc(text.size() + 1));
+      std::memcpy(p, text.c_str(), text.size() + 1);
     }
-    exactfitappend(b, capacity, rest, std::strlen(rest));
-    std::free(copy);
-    benchmark::DoNotOptimize(b);
-    std::free(b);
   }
-  state.SetBytesProcessed(state.iterations() * state.range(0));
-}
-
-void BM_sjisfind(benchmark::State &state) {
-  std::string text = sample(static_cast<std::size_t>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(sjisfind(text.c_str(), "</table>"));   // absent
-  state.SetBytesProcessed(state.iterations() * state.range(0));
-}
-
-void BM_sjisfind_strstr_baseline(benchmark::State &state) {
-  std::string text = sample(static_cast<std::size_t>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(std::strstr(text.c_str(), "</table>"));
-  state.SetBytesProcessed(state.iterations() * state.range(0));
-}
-
-void BM_urlencode(benchmark::State &state) {
-  std::string text = sample(static_cast<std::size_t>(state.range(0)));
-  std::string out(3 * text.size() + 1, '\0');
-  for (auto _ : state)
-    benchmark::DoNotOptimize(urlencode(text.c_str(), &out[0], static_cast<int>(3 * text.size())));
-  state.SetBytesProcessed(state.iterations() * state.range(0));
-}
-
-void BM_urlencode_curl_escape_baseline(benchmark::State &state) {
-  std::string text = sample(static_cast<std::size_t>(state.range(0)));
-  CURL *curl = curl_easy_init();
-  for (auto _ : state) {
-    char *e = curl_easy_escape(curl, text.c_str(), static_cast<int>(text.size()));
-    benchmark::DoNotOptimize(e);
-    curl_free(e);
+  ~blocks() {
+    for (char *p : b) std::free(p);
   }
-  curl_easy_cleanup(curl);
-  state.SetBytesProcessed(state.iterations() * state.range(0));
+};
+
+std::string rebuild(const std::string &text, const char *open, const char *close,
+                    const std::string &replacement) {
+  std::string out;
+  out.reserve(text.size());
+  const std::size_t openlen = std::strlen(open), closelen = close ? std::strlen(close) : 0;
+  std::size_t at = 0, hit;
+  while ((hit = text.find(open, at)) != std::string::npos) {
+    out.append(text, at, hit - at).append(replacement);
+    at = hit + openlen;
+    if (close) {
+      std::size_t end = text.find(close, at);
+      if (end == std::string::npos) return out;
+      at = end + closelen;
+    }
+  }
+  out.append(text, at, std::string::npos);
+  return out;
 }
 
-BENCHMARK(BM_replaceall)->Apply(allsizes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_replaceall_exactfit_baseline)->Apply(smallsizes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_replacerange)->Apply(allsizes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_sjisfind)->Apply(allsizes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_sjisfind_strstr_baseline)->Apply(allsizes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_urlencode)->Apply(allsizes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_urlencode_curl_escape_baseline)->Apply(allsizes)->Unit(benchmark::kMicrosecond);
+// The baseline of urlencode: byte by byte, no character boundaries, the usual if-chain.
+int plainencode(const char *src, char *dst) {
+  static const char hex[] = "0123456789ABCDEF";
+  char *d = dst;
+  for (const unsigned char *s = reinterpret_cast<const unsigned char *>(src); *s; ++s) {
+    unsigned char c = *s;
+    if ((c >= '0' && c <= '9') || (c >= '@' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '*' ||
+        c == '-' || c == '.' || c == '_') {
+      *d++ = static_cast<char>(c);
+    } else if (c == ' ') {
+      *d++ = '+';
+    } else {
+      *d++ = '%';
+      *d++ = hex[c >> 4];
+      *d++ = hex[c & 15];
+    }
+  }
+  *d = '\0';
+  return static_cast<int>(d - dst);
+}
+
+void check(bool ok, const char *what) {
+  if (!ok) {
+    std::fprintf(stderr, "baseline disagrees with ours: %s\n", what);
+    std::exit(1);
+  }
+}
+
+// Applies a replacer to one copy of text and gives the result back as a string.
+template <class R>
+std::string once(const std::string &text, R replace) {
+  blocks one(text, 1);
+  replace(one.b[0], one.capacity[0]);
+  return one.b[0];
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  const int pairs = argc > 1 ? std::atoi(argv[1]) : 15;
+  const std::size_t top = (argc > 2 ? std::atoi(argv[2]) : 16) * (std::size_t(1) << 20);
+  std::vector<std::size_t> sizes;
+  for (std::size_t n = 1 << 10; n <= top; n *= 4) sizes.push_back(n);
+
+  for (std::size_t n : sizes) {
+    const std::string text = sample(n, "</table>");
+    const char *t = text.c_str();
+    check(sjisfind(t, "</table>") == std::strstr(t, "</table>"), "sjisfind");
+    auto r = pairbench::compare(
+        [&](long reps) {
+          return seconds([&] {
+            for (long i = 0; i < reps; ++i) keep(sjisfind(t, "</table>"));
+          });
+        },
+        [&](long reps) {
+          return seconds([&] {
+            for (long i = 0; i < reps; ++i) keep(std::strstr(t, "</table>"));
+          });
+        },
+        pairs);
+    pairbench::print("sjisfind", "strstr", n, r);
+  }
+
+  for (std::size_t n : sizes) {
+    std::string text(n - 2, '\0');
+    for (std::size_t i = 0; i < text.size(); ++i) text[i] = (i % 2) ? '\x81' : '\x82';
+    text += "\x81\x82";   // the first match on a boundary
+    const char *t = text.c_str();
+    check(sjisfind(t, "\x81\x82") == oraclefind(t, "\x81\x82") &&
+              sjisfind(t, "\x81\x82") == t + n - 2, "sjisfind in lead bytes");
+    auto r = pairbench::compare(
+        [&](long reps) {
+          return seconds([&] {
+            for (long i = 0; i < reps; ++i) keep(sjisfind(t, "\x81\x82"));
+          });
+        },
+        [&](long reps) {
+          return seconds([&] {
+            for (long i = 0; i < reps; ++i) keep(oraclefind(t, "\x81\x82"));
+          });
+        },
+        pairs);
+    pairbench::print("sjisfind-lead", "byte walk", n, r);
+  }
+
+  for (std::size_t n : sizes) {
+    const std::string text = sample(n, "");
+    auto ours = [](char *&b, int &c) { replaceall(b, c, "a=", "a<=>"); };
+    check(once(text, ours) == rebuild(text, "a=", nullptr, "a<=>"), "replaceall");
+    auto r = pairbench::compare(
+        [&](long reps) {
+          blocks in(text, reps);
+          return seconds([&] {
+            for (long i = 0; i < reps; ++i) keep(replaceall(in.b[i], in.capacity[i], "a=", "a<=>"));
+          });
+        },
+        [&](long reps) {
+          std::vector<std::string> out(reps);
+          return seconds([&] {
+            for (long i = 0; i < reps; ++i) out[i] = rebuild(text, "a=", nullptr, "a<=>");
+          });
+        },
+        pairs);
+    pairbench::print("replaceall", "std::string", n, r);
+  }
+
+  for (std::size_t n : sizes) {
+    const std::string text = sample(n, "");
+    auto ours = [](char *&b, int &c) { replacerange(b, c, "<", ">", ""); };
+    check(once(text, ours) == rebuild(text, "<", ">", ""), "replacerange");
+    auto r = pairbench::compare(
+        [&](long reps) {
+          blocks in(text, reps);
+          return seconds([&] {
+            for (long i = 0; i < reps; ++i) keep(replacerange(in.b[i], in.capacity[i], "<", ">", ""));
+          });
+        },
+        [&](long reps) {
+          std::vector<std::string> out(reps);
+          return seconds([&] {
+            for (long i = 0; i < reps; ++i) out[i] = rebuild(text, "<", ">", "");
+          });
+        },
+        pairs);
+    pairbench::print("replacerange", "std::string", n, r);
+  }
+
+  for (std::size_t n : sizes) {
+    const std::string text = sample(n, "");
+    const int capacity = static_cast<int>(3 * n);
+    std::string a(3 * n + 1, '#'), b(3 * n + 1, '#');
+    urlencode(text.c_str(), &a[0], capacity);
+    plainencode(text.c_str(), &b[0]);
+    check(std::strcmp(a.c_str(), b.c_str()) == 0, "urlencode");
+    auto r = pairbench::compare(
+        [&](long reps) {
+          return seconds([&] {
+            for (long i = 0; i < reps; ++i) keep(urlencode(text.c_str(), &a[0], capacity));
+          });
+        },
+        [&](long reps) {
+          return seconds([&] {
+            for (long i = 0; i < reps; ++i) keep(plainencode(text.c_str(), &b[0]));
+          });
+        },
+        pairs);
+    pairbench::print("urlencode", "plain loop", n, r);
+  }
+  return 0;
+}

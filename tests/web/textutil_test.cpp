@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "sjisfind_oracle.h"
 #include "textutil.h"
 
 namespace {
@@ -291,6 +292,66 @@ TEST(TextHelpers, UrlencodeAndFindAgreeWithTheModel) {
     ASSERT_EQ(len, static_cast<int>(expected.size())) << round;
     ASSERT_EQ(std::string(dst.data()), expected) << round;
   }
+}
+
+// The fast search against the byte-by-byte walk it replaced, on texts where boundaries are
+// hard to tell: long runs of lead-range bytes whose trail bytes are lead-range bytes too,
+// patterns that keep occurring inside characters, and texts of nothing but lead bytes.
+TEST(TextHelpers, FindAgreesWithTheByteWalk) {
+  lcg rng;
+  static const unsigned char leadish[] = {0x81, 0x82, 0x9F, 0xE0, 0x5C, 'a', 0x81, 0x82};
+  auto leadtext = [&](std::size_t n, unsigned kinds) {
+    std::string s(n, ' ');
+    for (char &c : s) c = static_cast<char>(leadish[rng.next(kinds)]);
+    return s;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    // Short texts over 2..8 byte kinds; lengths past the walk the search makes after a miss.
+    unsigned kinds = 2 + rng.next(7);
+    std::string text = leadtext(rng.next(round % 10 == 0 ? 2000 : 60), kinds);
+    std::string pattern = leadtext(1 + rng.next(4), kinds);
+    if (rng.next(4) == 0 && !text.empty()) {   // a pattern taken from the text itself
+      std::size_t at = rng.next(static_cast<unsigned>(text.size()));
+      pattern = text.substr(at, 1 + rng.next(6));
+    }
+    const char *hit = sjisfind(text.c_str(), pattern.c_str());
+    const char *want = oraclefind(text.c_str(), pattern.c_str());
+    ASSERT_EQ(hit ? hit - text.c_str() : -1, want ? want - text.c_str() : -1)
+        << "round " << round << " text " << testing::PrintToString(text) << " pattern "
+        << testing::PrintToString(pattern);
+  }
+}
+
+// Megabytes of lead bytes only: the pattern occurs at every odd offset (inside characters)
+// or only at the very end. A search that counted the lead run back from each candidate to
+// the start would take hours here; the test has the usual time-out.
+TEST(TextHelpers, FindInLeadBytesOnly) {
+  const std::size_t n = std::size_t(4) << 20;
+  std::string text;
+  text.reserve(n + 3);
+  for (std::size_t i = 0; i < n; ++i) text += (i % 2) ? '\x81' : '\x82';
+  struct {
+    std::string tail;
+    const char *pattern;
+  } cases[] = {
+      {"", "\x81\x82"},              // at every odd offset, never on a boundary
+      {"", "\x81\x82\x81\x82\x81\x82\x81\x82\x81\x82\x81\x82\x81\x82\x81"},
+      {"\x83", "\x83"},              // the lone lead byte at the end
+      {"a", "\x81" "a"},              // the last trail byte, followed by a single byte
+      {"", "\x82\x81"},              // the very first character
+      {"\x81", "\x81\x81"},
+  };
+  for (const auto &c : cases) {
+    std::string t = text + c.tail;
+    const char *hit = sjisfind(t.c_str(), c.pattern);
+    const char *want = oraclefind(t.c_str(), c.pattern);
+    EXPECT_EQ(hit ? hit - t.c_str() : -1, want ? want - t.c_str() : -1)
+        << testing::PrintToString(c.pattern);
+  }
+  std::string all(n, '\x81');   // one byte value: every other offset is a boundary
+  EXPECT_EQ(sjisfind(all.c_str(), "\x81\x81\x81"), all.c_str());
+  all += '\x82';
+  EXPECT_EQ(sjisfind(all.c_str(), "\x82"), oraclefind(all.c_str(), "\x82"));
 }
 
 }  // namespace
