@@ -35,8 +35,10 @@ function(ondrel_add_plugin name)
   ondrel_target_flags(${name})
   target_link_libraries(${name} PRIVATE ${P_LIBS})
   if(WIN32)
-    # Indexes of thread-local storage go back when the plug-in is unloaded.
-    target_sources(${name} PRIVATE ${P_DEF} ${PROJECT_SOURCE_DIR}/plugin_common/tlsindex_win32.cpp)
+    # What the plug-in's own C++ run-time holds (indexes of thread-local storage, the
+    # exception pool) goes back when the plug-in is unloaded.
+    target_sources(${name} PRIVATE ${P_DEF} ${PROJECT_SOURCE_DIR}/plugin_common/tlsindex_win32.cpp
+                   ${PROJECT_SOURCE_DIR}/plugin_common/runtimefree.cpp)
     if(P_RC)
       target_sources(${name} PRIVATE ${P_RC})
     endif()
