@@ -108,6 +108,24 @@ std::string once(const std::string &text, R replace) {
   return one.b[0];
 }
 
+// Times a call of ours against a call of the baseline, each repeated as often as a sample
+// needs, with its result kept.
+template <class A, class B>
+pairbench::result repeatedcalls(A ours, B base, int pairs) {
+  return pairbench::compare(
+      [&](long reps) {
+        return seconds([&] {
+          for (long i = 0; i < reps; ++i) keep(ours());
+        });
+      },
+      [&](long reps) {
+        return seconds([&] {
+          for (long i = 0; i < reps; ++i) keep(base());
+        });
+      },
+      pairs);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -120,18 +138,8 @@ int main(int argc, char **argv) {
     const std::string text = sample(n, "</table>");
     const char *t = text.c_str();
     check(sjisfind(t, "</table>") == std::strstr(t, "</table>"), "sjisfind");
-    auto r = pairbench::compare(
-        [&](long reps) {
-          return seconds([&] {
-            for (long i = 0; i < reps; ++i) keep(sjisfind(t, "</table>"));
-          });
-        },
-        [&](long reps) {
-          return seconds([&] {
-            for (long i = 0; i < reps; ++i) keep(std::strstr(t, "</table>"));
-          });
-        },
-        pairs);
+    auto r = repeatedcalls([&] { return sjisfind(t, "</table>"); },
+                           [&] { return std::strstr(t, "</table>"); }, pairs);
     pairbench::print("sjisfind", "strstr", n, r);
   }
 
@@ -142,18 +150,8 @@ int main(int argc, char **argv) {
     const char *t = text.c_str();
     check(sjisfind(t, "\x81\x82") == oraclefind(t, "\x81\x82") &&
               sjisfind(t, "\x81\x82") == t + n - 2, "sjisfind in lead bytes");
-    auto r = pairbench::compare(
-        [&](long reps) {
-          return seconds([&] {
-            for (long i = 0; i < reps; ++i) keep(sjisfind(t, "\x81\x82"));
-          });
-        },
-        [&](long reps) {
-          return seconds([&] {
-            for (long i = 0; i < reps; ++i) keep(oraclefind(t, "\x81\x82"));
-          });
-        },
-        pairs);
+    auto r = repeatedcalls([&] { return sjisfind(t, "\x81\x82"); },
+                           [&] { return oraclefind(t, "\x81\x82"); }, pairs);
     pairbench::print("sjisfind-lead", "byte walk", n, r);
   }
 
@@ -206,18 +204,8 @@ int main(int argc, char **argv) {
     urlencode(text.c_str(), &a[0], capacity);
     plainencode(text.c_str(), &b[0]);
     check(std::strcmp(a.c_str(), b.c_str()) == 0, "urlencode");
-    auto r = pairbench::compare(
-        [&](long reps) {
-          return seconds([&] {
-            for (long i = 0; i < reps; ++i) keep(urlencode(text.c_str(), &a[0], capacity));
-          });
-        },
-        [&](long reps) {
-          return seconds([&] {
-            for (long i = 0; i < reps; ++i) keep(plainencode(text.c_str(), &b[0]));
-          });
-        },
-        pairs);
+    auto r = repeatedcalls([&] { return urlencode(text.c_str(), &a[0], capacity); },
+                           [&] { return plainencode(text.c_str(), &b[0]); }, pairs);
     pairbench::print("urlencode", "plain loop", n, r);
   }
   return 0;

@@ -14,46 +14,6 @@
 #include "sjisfind_oracle.h"
 #include "textutil.h"
 
-namespace {
-
-struct model {
-  std::string text;
-  int capacity;
-  bool swapped = false;
-  void append(const std::string &piece) {
-    int need = static_cast<int>(text.size() + piece.size());
-    if (capacity < need) {
-      capacity = need;
-      swapped = true;
-    }
-    text += piece;
-  }
-};
-
-void modelreplace(model &b, const char *open, const char *close, const char *replacement) {
-  std::string copy = b.text;
-  b.text.clear();
-  const char *rest = copy.c_str();
-  for (;;) {
-    const char *hit = oraclefind(rest, open);
-    if (!hit) {
-      b.append(rest);
-      return;
-    }
-    b.append(std::string(rest, hit));
-    b.append(replacement);
-    const char *after = hit + std::strlen(open);
-    if (close) {
-      const char *end = oraclefind(after, close);
-      if (!end) return;
-      after = end + std::strlen(close);
-    }
-    rest = after;
-  }
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   if (size < 2) return 0;
   const unsigned flags = data[0];
@@ -78,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::string close = ranged && !pattern.empty() ? pattern.substr(pattern.size() - 1) : "";
   const char *replacement = pattern.size() % 3 == 0 ? "" : pattern.size() % 3 == 1 ? "#" : "[=]";
   int extra = (flags & 0x80) ? 5 : 0;
-  model m{text, static_cast<int>(text.size()) + extra};
+  modelbuffer m{text, static_cast<int>(text.size()) + extra};
   modelreplace(m, pattern.c_str(), ranged ? close.c_str() : nullptr, replacement);
   int capacity = static_cast<int>(text.size()) + extra;
   char *block = static_cast<char *>(std::malloc(static_cast<std::size_t>(capacity) + 1));

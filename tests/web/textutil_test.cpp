@@ -178,42 +178,6 @@ const char *modelfind(const char *text, const char *pattern) {
   }
 }
 
-struct modelbuffer {
-  std::string text;
-  int capacity;
-  bool swapped = false;
-  void append(const std::string &piece) {
-    int need = static_cast<int>(text.size() + piece.size());
-    if (capacity < need) {
-      capacity = need;
-      swapped = true;
-    }
-    text += piece;
-  }
-};
-
-void modelreplace(modelbuffer &b, const char *open, const char *close, const char *replacement) {
-  std::string copy = b.text;
-  b.text.clear();
-  const char *rest = copy.c_str();
-  for (;;) {
-    const char *hit = modelfind(rest, open);
-    if (!hit) {
-      b.append(rest);
-      return;
-    }
-    b.append(std::string(rest, hit));
-    b.append(replacement);
-    const char *after = hit + std::strlen(open);
-    if (close) {
-      const char *end = modelfind(after, close);
-      if (!end) return;
-      after = end + std::strlen(close);
-    }
-    rest = after;
-  }
-}
-
 std::string modelencode(const std::string &s) {
   std::string out;
   char esc[4];
