@@ -7,7 +7,7 @@ trap 'tests/services/chronyd stop "$dir"' EXIT
 port=$(cat "$dir/port")
 echo "== timewell: Check 127.0.0.1:$port (chronyd), Linux plug-in"
 (cd dist/linux && ./pluginhost timewell.dll Check "127.0.0.1:$port")
-for arch in x64 x86; do
+for arch in $(tests/wine-arches); do
   echo "== timewell: Check 127.0.0.1:$port (chronyd), Windows $arch DLL under Wine"
   (cd dist/windows-$arch && ../../tests/wine-run pluginhost.exe timewell.dll Check "127.0.0.1:$port")
 done
