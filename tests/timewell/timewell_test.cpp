@@ -396,7 +396,6 @@ TEST(Timewell, MalformedIPv6TextsSendNothing) {
                            "[::1]:0" + port6, "[::1]:" + port6 + ":" + port6, "[::1]]:" + port6,
                            "[127.0.0.1]:" + port4, "[localhost]:" + port6, "[localhost]:" + port4,
                            "::1:" + port6}) {
-    g_fakerandom.calls = 0;
     sntpquery q;
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(sntpexchange(q, text.c_str(), 0), 0) << text;
