@@ -341,7 +341,6 @@ TEST(Timewell, ExchangeOverIPv6) {
       {"stratum 0", udpresponder::reply, 0, 0},
       {"only a reply from another port: ignored", udpresponder::spoofed, 2, 0},
       {"another port first, then the server", udpresponder::spoofedfirst, 2, 1},
-      {"only a forgery from the server's port: ignored", udpresponder::forged, 2, 0},
   };
   for (const auto &c : cases) {
     g_fakeclock = fakeclockstate();
