@@ -1,41 +1,74 @@
 // The SNTP exchange. The request carries the first byte (version 1, client mode) and 64 random
 // bits as its transmit timestamp; a reply counts only when it hands those bits back as its
-// originate timestamp, as servers do by the protocol's rule. Of the reply, only the transmit
-// timestamp is used.
+// originate timestamp, as servers do by the protocol's rule, and when its header says that the
+// server has the time. Of the reply, only the header's first two bytes and the transmit
+// timestamp are read.
 #include "sntp.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
+#include "calendar.h"
 #include "clock.h"
 #include "cryptorandom.h"
 #include "udp.h"
 
-// 2^32 - 2208988800: adding it modulo 2^32 moves a 1900-based second count to 1970.
-static const std::uint32_t kEraShift = 2085978496u;
+// Seconds from 1900-01-01 to 1970-01-01, and 2^32 less that: the start of the second era
+// (2036-02-07 06:28:16 UTC) on the 1970 scale.
+static const std::int64_t kUnixEpochOn1900 = 2208988800;
+static const std::int64_t kSecondEraOn1970 = 4294967296 - kUnixEpochOn1900;
+
+// The port text after a colon, at most kMaxPortText characters, by atoi's rules.
+static int porttextvalue(const char *text) {
+  char porttext[kMaxPortText + 1];
+  std::size_t plen = std::strlen(text);
+  if (plen > static_cast<std::size_t>(kMaxPortText)) plen = kMaxPortText;
+  std::memcpy(porttext, text, plen);
+  porttext[plen] = '\0';
+  return std::atoi(porttext);
+}
 
 int parseserver(const char *text, char *hostname) {
   std::size_t len = std::strlen(text);
   if (len == 0) return -1;
+  if (text[0] == '[') {
+    // An IPv6 address in brackets, as URLs write it: the colons inside are the address's own.
+    const char *close = std::strchr(text, ']');
+    std::size_t n = close ? static_cast<std::size_t>(close - text - 1) : len - 1;
+    if (n > static_cast<std::size_t>(kMaxHostName)) n = kMaxHostName;
+    std::memcpy(hostname, text + 1, n);
+    hostname[n] = '\0';
+    return close && close[1] == ':' ? porttextvalue(close + 2) : 123;
+  }
   if (len > static_cast<std::size_t>(kMaxHostName)) len = kMaxHostName;
   std::memcpy(hostname, text, len);
   hostname[len] = '\0';
   char *colon = std::strchr(hostname, ':');
   if (!colon) return 123;
-  char porttext[kMaxPortText + 1];
-  std::size_t plen = std::strlen(colon + 1);
-  if (plen > static_cast<std::size_t>(kMaxPortText)) plen = kMaxPortText;
-  std::memcpy(porttext, colon + 1, plen);
-  porttext[plen] = '\0';
+  int port = porttextvalue(colon + 1);
   *colon = '\0';
-  return std::atoi(porttext);
+  return port;
+}
+
+// "[address]" or "[address]:port": brackets closed around something, and a port of one to
+// five digits from 1 to 65535 when there is a colon. Anything else after the bracket is refused.
+static bool bracketusable(const char *text) {
+  const char *close = std::strchr(text, ']');
+  if (!close || close == text + 1) return false;
+  if (close[1] == '\0') return true;
+  if (close[1] != ':') return false;
+  const char *port = close + 2;
+  std::size_t digits = std::strspn(port, "0123456789");
+  if (digits == 0 || digits > 5 || port[digits] != '\0') return false;
+  long value = std::atol(port);
+  return value >= 1 && value <= 65535;
 }
 
 bool servertextusable(const char *text) {
   std::size_t len = std::strlen(text);
   if (len == 0 || len > static_cast<std::size_t>(kMaxHostName)) return false;
+  if (text[0] == '[') return bracketusable(text);
   const char *colon = std::strchr(text, ':');
   return !colon || std::strlen(colon + 1) <= static_cast<std::size_t>(kMaxPortText);
 }
@@ -56,26 +89,35 @@ bool sntpanswers(const sntpquery &q, const unsigned char *reply, long length) {
          std::memcmp(reply + kSntpOriginateAt, q.originate, kSntpStampSize) == 0;
 }
 
-int sntpreply(sntpquery &q, const unsigned char *reply, long length, std::int32_t now) {
+std::int64_t sntpunixseconds(std::uint32_t seconds) {
+  if (seconds & 0x80000000u) return static_cast<std::int64_t>(seconds) - kUnixEpochOn1900;
+  return static_cast<std::int64_t>(seconds) + kSecondEraOn1970;
+}
+
+// What a server that has no time to give says in the header: leap indicator 3 (unsynchronised,
+// also in ntpd's rate-limit answer), stratum 0 (a kiss-o'-death or no source) or above 15, a
+// mode other than server, or no transmit time at all. Such a reply is refused whatever its
+// transmit timestamp holds: the server may have copied the request's random one there. The
+// version is not looked at, as servers answer a version-1 request in version 1.
+static bool serverhastime(const unsigned char *reply) {
+  const int leap = reply[0] >> 6, mode = reply[0] & 7, stratum = reply[1];
+  if (leap == 3 || mode != 4 || stratum == 0 || stratum > 15) return false;
+  static const unsigned char zero[kSntpStampSize] = {};
+  return std::memcmp(reply + kSntpTransmitAt, zero, kSntpStampSize) != 0;
+}
+
+int sntpreply(sntpquery &q, const unsigned char *reply, long length, std::int64_t now) {
   // A short datagram has no transmit timestamp to read.
   if (length < kSntpPacketSize) return 0;
+  if (!serverhastime(reply)) return 0;
   q.localsecs = now;
-  std::uint32_t shifted = bigendian32(reply + 40) + kEraShift;
-  q.serversecs = static_cast<std::int32_t>(shifted);
+  q.serversecs = sntpunixseconds(bigendian32(reply + kSntpTransmitAt));
   if (q.serversecs < 0) return 0;
-  std::time_t t = q.serversecs;
-  const std::tm *tm = std::localtime(&t);
-  if (!tm) return 0;
+  localclock lc;
+  if (!localcalendar(q.serversecs, &lc)) return 0;
   if (!q.setclock) return 1;
 
-  localclock lc;
-  lc.year = tm->tm_year + 1900;
-  lc.month = tm->tm_mon + 1;
-  lc.day = tm->tm_mday;
-  lc.hour = tm->tm_hour;
-  lc.minute = tm->tm_min;
-  lc.second = tm->tm_sec;
-  std::uint64_t fraction = bigendian32(reply + 44);
+  std::uint64_t fraction = bigendian32(reply + kSntpTransmitAt + 4);
   lc.milliseconds = static_cast<int>((fraction * 1000u) >> 32);
   return setlocalclock(lc);
 }
@@ -91,13 +133,22 @@ static long awaitreply(udpsocket s, const sntpquery &q, unsigned char *packet) {
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
     if (left <= 0 || !udpwait(s, static_cast<int>(left))) return -1;
-    std::uint32_t from = 0;
-    std::uint16_t fromport = 0;
+    udpaddress from;
     std::memset(packet, 0, kSntpPacketSize);
-    long got = udprecvfrom(s, packet, kSntpPacketSize, &from, &fromport);
+    long got = udprecvfrom(s, packet, kSntpPacketSize, &from);
     if (got < 0) return -1;
-    if (from == q.serveraddr && fromport == q.serverport && sntpanswers(q, packet, got)) return got;
+    if (udpsamepeer(from, q.server) && sntpanswers(q, packet, got)) return got;
   }
+}
+
+// A socket of the family bound to local port 1024, or kNoSocket.
+static udpsocket openbound(int family) {
+  udpsocket s = udpopen(family);
+  if (s != kNoSocket && !udpbind(s, family, kSntpLocalPort)) {
+    udpclose(s);
+    s = kNoSocket;
+  }
+  return s;
 }
 
 int sntpexchange(sntpquery &q, const char *text, int setclock) {
@@ -107,19 +158,31 @@ int sntpexchange(sntpquery &q, const char *text, int setclock) {
   // Fresh for every request: a value seen or guessed once must not open the next exchange.
   if (!cryptorandom(q.originate, sizeof q.originate)) return 0;
 
-  udpsocket s = udpopen();
-  if (s == kNoSocket) return 0;
+  // IPv4 first, as always: the socket and its port come before the name lookup. A bracketed
+  // text is an IPv6 address and nothing else; a name without an IPv4 address is asked for an
+  // IPv6 one.
+  udpsocket s = kNoSocket;
+  udpaddress to;
+  if (text[0] == '[') {
+    if (!udpresolve6(q.hostname, 0, &to)) return 0;
+  } else {
+    s = openbound(4);
+    if (s == kNoSocket) return 0;
+    if (!udpresolve4(q.hostname, &to)) {
+      udpclose(s);
+      s = kNoSocket;
+      if (!udpresolve6(q.hostname, 1, &to)) return 0;
+    }
+  }
+  if (s == kNoSocket && (s = openbound(6)) == kNoSocket) return 0;
+  to.port = static_cast<std::uint16_t>(q.port & 0xFFFF);
+  q.server = to;
+
   unsigned char packet[kSntpPacketSize];
   sntprequest(q, packet);
-  std::uint32_t addr = 0;
-  std::uint16_t port = static_cast<std::uint16_t>(q.port & 0xFFFF);
   long got = -1;
-  if (udpbind(s, kSntpLocalPort) && udpresolve(q.hostname, &addr)) {
-    q.serveraddr = addr;
-    q.serverport = port;
-    if (udpsendto(s, packet, sizeof packet, q.serveraddr, q.serverport)) got = awaitreply(s, q, packet);
-  }
+  if (udpsendto(s, packet, sizeof packet, q.server)) got = awaitreply(s, q, packet);
   udpclose(s);
   if (got < 0) return 0;
-  return sntpreply(q, packet, got, static_cast<std::int32_t>(std::time(nullptr)));
+  return sntpreply(q, packet, got, clocknow());
 }

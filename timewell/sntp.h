@@ -1,9 +1,12 @@
-// One SNTP exchange: a single 48-byte request over UDP from local port 1024, one reply read
-// within 3 seconds, the server's transmit time taken from it and, when asked, the local
-// clock set from that time. The request's transmit timestamp is random; the reply must carry
-// it back as its originate timestamp.
+// One SNTP exchange: a single 48-byte request over UDP from local port 1024 (of IPv4, or of
+// IPv6 for an IPv6 server), one reply read within 3 seconds, the server's transmit time taken
+// from it and, when asked, the local clock set from that time. The request's transmit
+// timestamp is random; the reply must carry it back as its originate timestamp, and must say
+// that the server has the time.
 #pragma once
 #include <cstdint>
+
+#include "udp.h"
 
 const int kSntpPacketSize = 48;
 const std::uint16_t kSntpLocalPort = 1024;
@@ -18,20 +21,21 @@ struct sntpquery {
   int setclock = 0;
   char hostname[kMaxHostName + 1] = {};
   int port = 0;
-  std::uint32_t serveraddr = 0;    // network byte order; replies must come from here
-  std::uint16_t serverport = 0;
+  udpaddress server;               // where the request went; replies must come from here
   unsigned char originate[kSntpStampSize] = {};   // random; sent at 40, expected back at 24
-  std::int32_t localsecs = 0;      // valid after a successful exchange
-  std::int32_t serversecs = 0;
+  std::int64_t localsecs = 0;      // seconds since 1970 UTC; valid after a successful exchange
+  std::int64_t serversecs = 0;
 };
 
-// Splits "host" or "host:port" into hostname and the port number (atoi rules, 123 without a
-// colon). An empty text gives -1 and leaves hostname alone. Never writes more than
-// kMaxHostName bytes and a NUL, and reads at most kMaxPortText port characters.
+// Splits "host", "host:port", "[IPv6]" or "[IPv6]:port" into hostname (without brackets) and
+// the port number (atoi rules, 123 without one). An empty text gives -1 and leaves hostname
+// alone. Never writes more than kMaxHostName bytes and a NUL, and reads at most kMaxPortText
+// port characters.
 int parseserver(const char *text, char *hostname);
 
-// Whether a server text can be used at all: not empty, at most kMaxHostName bytes, and a
-// port text of at most kMaxPortText characters. Others are refused before anything is sent.
+// Whether a server text can be used at all: not empty, at most kMaxHostName bytes, a port text
+// of at most kMaxPortText characters; a bracketed one closed, not empty, and followed by
+// nothing or by a colon and a port from 1 to 65535. Others are refused before anything is sent.
 bool servertextusable(const char *text);
 
 // The 48-byte request: 0x0B (version 1, client mode), zeros, and q.originate as its transmit
@@ -42,10 +46,14 @@ void sntprequest(const sntpquery &q, unsigned char *packet);
 // holds the request's random transmit timestamp. A datagram too short to hold it cannot.
 bool sntpanswers(const sntpquery &q, const unsigned char *reply, long length);
 
+// Transmit seconds on the 1900 scale to seconds since 1970, by the era rule: with the top bit
+// set they count from 1900 (1968 to 2036), with it clear from 2036-02-07 06:28:16 UTC (to 2104).
+std::int64_t sntpunixseconds(std::uint32_t seconds);
+
 // Reads the reply's transmit time into q (steps after the receive). now is the local clock
-// when the reply arrived. Returns 1 on success, 0 when the reply is unusable or the clock
-// could not be set.
-int sntpreply(sntpquery &q, const unsigned char *reply, long length, std::int32_t now);
+// when the reply arrived. Returns 1 on success, 0 when the reply is short, says the server
+// has no time to give, lies before 1970, or the clock could not be set.
+int sntpreply(sntpquery &q, const unsigned char *reply, long length, std::int64_t now);
 
 // The whole exchange; 1 on success, 0 on any failure. Without random bytes for the request
 // nothing is sent. The socket is always closed.

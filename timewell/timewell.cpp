@@ -3,18 +3,17 @@
 #include "timewell.h"
 
 #include <cstdio>
-#include <ctime>
 
+#include "calendar.h"
 #include "connected.h"
 #include "sntp.h"
 
 // "year,MM,DD,hh,mm,ss" in local time; false when the time cannot be broken down.
-static bool formattime(std::int32_t secs, char *out, std::size_t size) {
-  std::time_t t = secs;
-  const std::tm *tm = std::localtime(&t);
-  if (!tm) return false;
-  std::snprintf(out, size, "%d,%02d,%02d,%02d,%02d,%02d", tm->tm_year + 1900, tm->tm_mon + 1,
-                tm->tm_mday, tm->tm_hour, tm->tm_min, tm->tm_sec);
+static bool formattime(std::int64_t secs, char *out, std::size_t size) {
+  localclock t;
+  if (!localcalendar(secs, &t)) return false;
+  std::snprintf(out, size, "%d,%02d,%02d,%02d,%02d,%02d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
   return true;
 }
 
@@ -23,11 +22,10 @@ std::string timewellresult(int ok, const sntpquery &q) {
   if (!ok || !formattime(q.serversecs, server, sizeof server) ||
       !formattime(q.localsecs, local, sizeof local))
     return "Result: NG\r\n";
-  // The distance is taken on the 32-bit scale the times live on; its size is printed
-  // without a sign (the two times show which clock was ahead).
-  std::int32_t d = static_cast<std::int32_t>(static_cast<std::uint32_t>(q.serversecs) -
-                                             static_cast<std::uint32_t>(q.localsecs));
-  long long distance = d < 0 ? -static_cast<long long>(d) : d;
+  // Its size is printed without a sign (the two times show which clock was ahead). Both times
+  // are 64-bit, so a server in 2104 and a local clock in 1970 are still the right distance apart.
+  long long distance = static_cast<long long>(q.serversecs - q.localsecs);
+  if (distance < 0) distance = -distance;
   char values[64];
   std::snprintf(values, sizeof values, "%lld", distance);
   return std::string("Result: OK\r\nValue0: ") + server + "\r\nValue1: " + local +

@@ -1,20 +1,41 @@
-// The few datagram-socket calls the SNTP exchange needs, over Windows Sockets 1.1 or BSD
-// sockets. IPv4 addresses cross this header in network byte order, ports in host order.
+// The few datagram-socket calls the SNTP exchange needs, over Windows Sockets or BSD sockets,
+// for IPv4 and IPv6. Addresses cross this header as bytes in network order, ports in host
+// order.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 typedef std::intptr_t udpsocket;
 const udpsocket kNoSocket = -1;
 
-udpsocket udpopen();                                  // IPv4 datagram socket, or kNoSocket
-int udpbind(udpsocket s, std::uint16_t localport);   // to the any-address; 1 on success
-// A dotted IPv4 address is taken as it is; anything else is looked up by name.
-int udpresolve(const char *host, std::uint32_t *addr);
-int udpsendto(udpsocket s, const void *data, std::size_t n, std::uint32_t addr, std::uint16_t port);
+// A peer of a datagram: where a request goes and where a reply came from.
+struct udpaddress {
+  int family = 0;                  // 4 or 6; 0 for none
+  unsigned char bytes[16] = {};    // IPv4 in the first 4 bytes
+  std::uint32_t scope = 0;         // the zone (interface) of a link-local IPv6 address
+  std::uint16_t port = 0;
+};
+
+// The same family, address and port; the zone is not compared (a reply carries the one it
+// arrived on).
+inline bool udpsamepeer(const udpaddress &a, const udpaddress &b) {
+  return a.family == b.family && a.port == b.port &&
+         std::memcmp(a.bytes, b.bytes, a.family == 6 ? 16 : 4) == 0;
+}
+
+udpsocket udpopen(int family);                                    // 4 or 6; kNoSocket on failure
+// To the family's any-address and the given port; an IPv6 socket takes IPv6 only, so that it
+// and an IPv4 socket on the same port leave each other alone. 1 on success.
+int udpbind(udpsocket s, int family, std::uint16_t localport);
+// IPv4: a dotted address is taken as it is; anything else is looked up by name.
+int udpresolve4(const char *host, udpaddress *addr);
+// IPv6: a numeric address (with an optional %zone), or with byname 1 also a name to look up.
+int udpresolve6(const char *host, int byname, udpaddress *addr);
+int udpsendto(udpsocket s, const void *data, std::size_t n, const udpaddress &to);
 // 1 when a datagram is waiting within the given milliseconds; 0 on time-out or error.
 int udpwait(udpsocket s, int milliseconds);
 // Reads one datagram of at most n bytes. Returns its length, or -1 on error; a datagram too
 // large for the buffer is an error on every platform.
-long udprecvfrom(udpsocket s, void *buf, std::size_t n, std::uint32_t *addr, std::uint16_t *port);
+long udprecvfrom(udpsocket s, void *buf, std::size_t n, udpaddress *from);
 void udpclose(udpsocket s);

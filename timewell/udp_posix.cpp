@@ -10,39 +10,46 @@
 
 #include <cstring>
 
-udpsocket udpopen() {
-  int s = socket(AF_INET, SOCK_DGRAM, 0);
+#include "udpsockaddr.h"
+
+udpsocket udpopen(int family) {
+  int s = socket(family == 6 ? AF_INET6 : AF_INET, SOCK_DGRAM, 0);
   return s < 0 ? kNoSocket : s;
 }
 
-int udpbind(udpsocket s, std::uint16_t localport) {
-  sockaddr_in a;
-  std::memset(&a, 0, sizeof a);
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_ANY);
-  a.sin_port = htons(localport);
-  return bind(static_cast<int>(s), reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+int udpbind(udpsocket s, int family, std::uint16_t localport) {
+  int fd = static_cast<int>(s);
+  if (family == 6) {
+    // Linux makes IPv6 sockets dual-stack by default, which would also take IPv4 port 1024.
+    int on = 1;
+    if (setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on) != 0) return 0;
+  }
+  udpaddress any;
+  any.family = family;   // all address bytes zero: the any-address of either family
+  any.port = localport;
+  auto a = tosockaddr<socklen_t>(any);
+  return bind(fd, reinterpret_cast<sockaddr *>(&a.ss), a.len) == 0;
 }
 
-int udpresolve(const char *host, std::uint32_t *addr) {
+int udpresolve4(const char *host, udpaddress *addr) {
+  *addr = udpaddress();
+  addr->family = 4;
   in_addr_t dotted = inet_addr(host);
   if (dotted != INADDR_NONE) {
-    *addr = dotted;
+    std::memcpy(addr->bytes, &dotted, 4);
     return 1;
   }
   hostent *h = gethostbyname(host);
   if (!h || h->h_addrtype != AF_INET || !h->h_addr_list[0]) return 0;
-  std::memcpy(addr, h->h_addr_list[0], 4);
+  std::memcpy(addr->bytes, h->h_addr_list[0], 4);
   return 1;
 }
 
-int udpsendto(udpsocket s, const void *data, std::size_t n, std::uint32_t addr, std::uint16_t port) {
-  sockaddr_in a;
-  std::memset(&a, 0, sizeof a);
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = addr;
-  a.sin_port = htons(port);
-  ssize_t sent = sendto(static_cast<int>(s), data, n, 0, reinterpret_cast<sockaddr *>(&a), sizeof a);
+int udpresolve6(const char *host, int byname, udpaddress *addr) { return lookup6(host, byname, addr); }
+
+int udpsendto(udpsocket s, const void *data, std::size_t n, const udpaddress &to) {
+  auto a = tosockaddr<socklen_t>(to);
+  ssize_t sent = sendto(static_cast<int>(s), data, n, 0, reinterpret_cast<sockaddr *>(&a.ss), a.len);
   return sent == static_cast<ssize_t>(n);
 }
 
@@ -59,16 +66,15 @@ int udpwait(udpsocket s, int milliseconds) {
   return r > 0 && FD_ISSET(fd, &readset);
 }
 
-long udprecvfrom(udpsocket s, void *buf, std::size_t n, std::uint32_t *addr, std::uint16_t *port) {
-  sockaddr_in a;
+long udprecvfrom(udpsocket s, void *buf, std::size_t n, udpaddress *from) {
+  sockaddr_storage a;
   std::memset(&a, 0, sizeof a);
   socklen_t alen = sizeof a;
   // MSG_TRUNC reports the datagram's real length, so an oversized one fails here just as
   // Windows Sockets fails it, instead of being cut silently.
   ssize_t got = recvfrom(static_cast<int>(s), buf, n, MSG_TRUNC, reinterpret_cast<sockaddr *>(&a), &alen);
   if (got < 0 || static_cast<std::size_t>(got) > n) return -1;
-  *addr = a.sin_addr.s_addr;
-  *port = ntohs(a.sin_port);
+  if (!fromsockaddr(reinterpret_cast<sockaddr *>(&a), from)) return -1;
   return static_cast<long>(got);
 }
 

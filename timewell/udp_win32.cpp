@@ -1,45 +1,54 @@
-// Datagram sockets over Windows Sockets 1.1 (started by the application object).
+// Datagram sockets over Windows Sockets (started at version 1.1 by the application object;
+// the IPv6 calls of ws2_32 serve any started version, from Windows XP on).
 #include "udp.h"
 
 #include <winsock2.h>
+#include <ws2tcpip.h>
 #include <windows.h>
 
 #include <cstring>
 
-udpsocket udpopen() {
-  SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
+#include "udpsockaddr.h"
+
+udpsocket udpopen(int family) {
+  SOCKET s = socket(family == 6 ? AF_INET6 : AF_INET, SOCK_DGRAM, 0);
   return s == INVALID_SOCKET ? kNoSocket : static_cast<udpsocket>(s);
 }
 
-int udpbind(udpsocket s, std::uint16_t localport) {
-  sockaddr_in a;
-  std::memset(&a, 0, sizeof a);
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_ANY);
-  a.sin_port = htons(localport);
-  return bind(static_cast<SOCKET>(s), reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+int udpbind(udpsocket s, int family, std::uint16_t localport) {
+  if (family == 6) {
+    // IPv6 only is Windows' default already; said outright for systems configured otherwise.
+    // Windows XP knows no such option and has no dual-stack sockets: its refusal is harmless.
+    DWORD on = 1;
+    setsockopt(static_cast<SOCKET>(s), IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char *>(&on), sizeof on);
+  }
+  udpaddress any;
+  any.family = family;   // all address bytes zero: the any-address of either family
+  any.port = localport;
+  auto a = tosockaddr<int>(any);
+  return bind(static_cast<SOCKET>(s), reinterpret_cast<sockaddr *>(&a.ss), a.len) == 0;
 }
 
-int udpresolve(const char *host, std::uint32_t *addr) {
+int udpresolve4(const char *host, udpaddress *addr) {
+  *addr = udpaddress();
+  addr->family = 4;
   unsigned long dotted = inet_addr(host);
   if (dotted != INADDR_NONE) {
-    *addr = static_cast<std::uint32_t>(dotted);
+    std::memcpy(addr->bytes, &dotted, 4);
     return 1;
   }
   hostent *h = gethostbyname(host);
   if (!h || h->h_addrtype != AF_INET || !h->h_addr_list[0]) return 0;
-  std::memcpy(addr, h->h_addr_list[0], 4);
+  std::memcpy(addr->bytes, h->h_addr_list[0], 4);
   return 1;
 }
 
-int udpsendto(udpsocket s, const void *data, std::size_t n, std::uint32_t addr, std::uint16_t port) {
-  sockaddr_in a;
-  std::memset(&a, 0, sizeof a);
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = addr;
-  a.sin_port = htons(port);
+int udpresolve6(const char *host, int byname, udpaddress *addr) { return lookup6(host, byname, addr); }
+
+int udpsendto(udpsocket s, const void *data, std::size_t n, const udpaddress &to) {
+  auto a = tosockaddr<int>(to);
   int sent = sendto(static_cast<SOCKET>(s), static_cast<const char *>(data), static_cast<int>(n), 0,
-                    reinterpret_cast<sockaddr *>(&a), sizeof a);
+                    reinterpret_cast<sockaddr *>(&a.ss), a.len);
   return sent == static_cast<int>(n);
 }
 
@@ -54,16 +63,15 @@ int udpwait(udpsocket s, int milliseconds) {
   return r > 0 && FD_ISSET(static_cast<SOCKET>(s), &readset);
 }
 
-long udprecvfrom(udpsocket s, void *buf, std::size_t n, std::uint32_t *addr, std::uint16_t *port) {
-  sockaddr_in a;
+long udprecvfrom(udpsocket s, void *buf, std::size_t n, udpaddress *from) {
+  sockaddr_storage a;
   std::memset(&a, 0, sizeof a);
   int alen = sizeof a;
   // A datagram larger than the buffer fails with WSAEMSGSIZE.
   int got = recvfrom(static_cast<SOCKET>(s), static_cast<char *>(buf), static_cast<int>(n), 0,
                      reinterpret_cast<sockaddr *>(&a), &alen);
   if (got == SOCKET_ERROR) return -1;
-  *addr = a.sin_addr.s_addr;
-  *port = ntohs(a.sin_port);
+  if (!fromsockaddr(reinterpret_cast<sockaddr *>(&a), from)) return -1;
   return got;
 }
 

@@ -47,7 +47,8 @@ TEST(TimewellExports, EveryRequestCarriesItsOwnStamp) {
   const int kRequests = 4;
   for (int i = 0; i < kRequests; ++i) {
     std::string reply(48, '\0');
-    reply[0] = 0x1C;
+    reply[0] = 0x1C;   // version 3, server, stratum 2: a server that has the time
+    reply[1] = 2;
     reply[40] = static_cast<char>(0xE0);   // a time in 2019: any time after 1970 would do
     udpresponder server(udpresponder::reply, reply);
     std::string text = "EXECUTE SAORI/1.0\r\nArgument0: Check\r\nArgument1: 127.0.0.1:" +
