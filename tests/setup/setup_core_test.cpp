@@ -274,9 +274,11 @@ std::string sjis(const std::string& utf8) {
   std::string out(utf8.size() * 2 + 1, '\0');
 #ifdef _WIN32
   std::wstring wide(utf8.size() + 1, L'\0');
-  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
-  int m = n > 0 ? WideCharToMultiByte(932, 0, wide.c_str(), -1, &out[0], static_cast<int>(out.size()),
-                                      nullptr, nullptr) : 0;
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &wide[0],
+                              static_cast<int>(wide.size()));
+  int m = n > 0 ? WideCharToMultiByte(932, 0, wide.c_str(), -1, &out[0],
+                                      static_cast<int>(out.size()), nullptr, nullptr)
+                : 0;
   out.resize(m > 0 ? m - 1 : 0);
 #else
   iconv_t cd = iconv_open("CP932", "UTF-8");
