@@ -17,8 +17,10 @@ struct SetupChoices {
   bool manuals;       /* box 1000 */
 };
 
-/* Carries out the choices over the folder set; `owner` owns the uninstall question. Every
-** step runs whatever became of the one before; nothing is reported or rolled back. */
+/* Carries out the choices over the folder set; `owner` owns the uninstall question and the
+** message that follows setup mode's three steps when a shortcut that was to be written found
+** no folder to take it. Every step runs whatever became of the one before; nothing is rolled
+** back. */
 void applychoices(const SetupChoices& choices, const SetupFolders& folders, HWND owner);
 
 #endif

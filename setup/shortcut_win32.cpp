@@ -1,5 +1,5 @@
 /*
-** CreateShortcut: checks that the target can be read, then sets path, arguments and
+** The shortcut writer: checks that the target can be read, then sets path, arguments and
 ** description on a shell link object and saves it through its IPersistFile. COM lives for
 ** this one call only (apartment model, initialised and uninitialised here).
 */
@@ -18,13 +18,13 @@ static const IID kIidShellLinkA = {
 static const IID kIidPersistFile = {
     0x0000010B, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
-BOOL CreateShortcut(const char* linkpath, const char* description, const char* target,
-                    const char* arguments) {
+ShortcutResult writeshortcut(const WCHAR* linkpath, const char* description, const char* target,
+                             const char* arguments) {
   FILE* probe = std::fopen(target, "rb");
-  if (!probe) return FALSE;
+  if (!probe) return SHORTCUT_NOTARGET;
   std::fclose(probe);
 
-  BOOL result = FALSE;
+  ShortcutResult result = SHORTCUT_NOTSAVED;
   CoInitialize(nullptr);
   IShellLinkA* link = nullptr;
   if (SUCCEEDED(CoCreateInstance(kClsidShellLink, nullptr, CLSCTX_INPROC_SERVER, kIidShellLinkA,
@@ -32,16 +32,22 @@ BOOL CreateShortcut(const char* linkpath, const char* description, const char* t
     IPersistFile* file = nullptr;
     if (SUCCEEDED(link->QueryInterface(kIidPersistFile, reinterpret_cast<void**>(&file)))) {
       if (SUCCEEDED(link->SetPath(target)) && SUCCEEDED(link->SetArguments(arguments)) &&
-          SUCCEEDED(link->SetDescription(description))) {
-        WCHAR widepath[SETUP_PATH_MAX];
-        if (MultiByteToWideChar(CP_ACP, 0, linkpath, -1, widepath, SETUP_PATH_MAX) > 0 &&
-            SUCCEEDED(file->Save(widepath, TRUE)))
-          result = TRUE;
-      }
+          SUCCEEDED(link->SetDescription(description)) && SUCCEEDED(file->Save(linkpath, TRUE)))
+        result = SHORTCUT_SAVED;
       file->Release();
     }
     link->Release();
   }
   CoUninitialize();
   return result;
+}
+
+BOOL CreateShortcut(const char* linkpath, const char* description, const char* target,
+                    const char* arguments) {
+  WCHAR widepath[SETUP_PATH_MAX];
+  if (MultiByteToWideChar(CP_ACP, 0, linkpath, -1, widepath, SETUP_PATH_MAX) <= 0) {
+    /* A link path that does not fit is refused like a missing target: COM is not touched. */
+    return FALSE;
+  }
+  return writeshortcut(widepath, description, target, arguments) == SHORTCUT_SAVED;
 }

@@ -18,6 +18,35 @@
   "\220\335\222\350\203t\203@\203C\203\213\202\360\216c\202\265\202\304\202\250\202\253" \
   "\202\334\202\267\202\251\201H"
 
+/* The message after OK that lists the shortcuts that were to be written but could not be:
+** the head line, then per registration its item line and, each on a line of its own after
+** a full-width space, the folders that refused it (or did not exist), then the hint. */
+/* "次のショートカットを作成できませんでした。" */
+#define SETUP_TEXT_NOTWRITTEN \
+  "\216\237\202\314\203V\203\207\201[\203g\203J\203b\203g\202\360\215\354\220\254\202\305" \
+  "\202\253\202\334\202\271\202\361\202\305\202\265\202\275\201B"
+
+/* "フォルダーが存在し、書き込みが許可されているか確認してください。" */
+#define SETUP_TEXT_NOTWRITTEN_HINT \
+  "\203t\203H\203\213\203_\201[\202\252\221\266\215\335\202\265\201A\217\221\202\253\215\236" \
+  "\202\335\202\252\213\226\211\302\202\263\202\352\202\304\202\242\202\351\202\251\212m" \
+  "\224F\202\265\202\304\202\255\202\276\202\263\202\242\201B"
+
+/* "・クイック起動バー（Ondrel.lnk）" */
+#define SETUP_TEXT_ITEM_QUICKLAUNCH \
+  "\201E\203N\203C\203b\203N\213N\223\256\203o\201[\201iOndrel.lnk\201j"
+
+/* "・スタートアップ（Ondrel.lnk）" */
+#define SETUP_TEXT_ITEM_STARTUP "\201E\203X\203^\201[\203g\203A\203b\203v\201iOndrel.lnk\201j"
+
+/* "・各種マニュアル（開発者向け仕様書.lnk）" */
+#define SETUP_TEXT_ITEM_MANUALS \
+  "\201E\212e\216\355\203}\203j\203\205\203A\203\213\201i\212J\224\255\216\322\214\374" \
+  "\202\257\216d\227l\217\221.lnk\201j"
+
+/* "　" (a full-width space): the indent of a folder line */
+#define SETUP_TEXT_FOLDERINDENT "\201@"
+
 /* "設定": button 1 in setup mode */
 #define SETUP_TEXT_SETUP "\220\335\222\350"
 

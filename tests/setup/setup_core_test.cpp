@@ -1,11 +1,17 @@
 // The setup tool's platform-free parts: the shared store's entry reader, the reading of the
-// window handle, and the folder set with its path composition. Cases are tables; every store
-// is copied into a heap block of exactly its size, so that a read past its end is caught by
-// the sanitizers.
+// window handle, the folder set with its path composition, and the message that lists the
+// shortcuts that could not be written. Cases are tables; every store is copied into a heap
+// block of exactly its size, so that a read past its end is caught by the sanitizers.
+#include "failures.h"
 #include "setupfolders.h"
 #include "storeformat.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <iconv.h>
+#endif
 
 #include <climits>
 #include <cstdlib>
@@ -260,6 +266,58 @@ TEST(SetupFolders, ComposePathTable) {
     std::memset(out, 'J', sizeof out);
     EXPECT_EQ(composepath(out, c.folder, c.tail), c.fits ? 1 : 0) << c.folder;
     EXPECT_EQ(std::string(out), c.fits ? std::string(c.folder) + c.tail : std::string()) << c.folder;
+  }
+}
+
+// Expected texts are written here in UTF-8 and compared as the tool's Shift_JIS bytes.
+std::string sjis(const std::string& utf8) {
+  std::string out(utf8.size() * 2 + 1, '\0');
+#ifdef _WIN32
+  std::wstring wide(utf8.size() + 1, L'\0');
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &wide[0],
+                              static_cast<int>(wide.size()));
+  int m = n > 0 ? WideCharToMultiByte(932, 0, wide.c_str(), -1, &out[0],
+                                      static_cast<int>(out.size()), nullptr, nullptr)
+                : 0;
+  out.resize(m > 0 ? m - 1 : 0);
+#else
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  char* in = const_cast<char*>(utf8.data());
+  char* o = &out[0];
+  size_t inleft = utf8.size(), outleft = out.size();
+  size_t r = iconv(cd, &in, &inleft, &o, &outleft);
+  iconv_close(cd);
+  out.resize(r == static_cast<size_t>(-1) ? 0 : out.size() - outleft);
+#endif
+  return out;
+}
+
+TEST(SetupFailures, MessageTable) {
+  const std::string head = "次のショートカットを作成できませんでした。\n\n";
+  const std::string hint = "\nフォルダーが存在し、書き込みが許可されているか確認してください。";
+  // A folder with a Japanese name, spelt in Shift_JIS as the folder set holds it.
+  const std::string japanese = sjis("C:\\Users\\me\\スタート メニュー\\プログラム\\スタートアップ");
+  const struct {
+    const char* name;
+    std::vector<SetupFailure> failures;
+    std::string expected;   // UTF-8; empty: no message at all
+  } cases[] = {
+      {"nothing failed", {}, ""},
+      {"each registration, in the order of the steps, with every folder tried",
+       {{SETUP_REG_QUICKLAUNCH, {"C:\\p\\Quick Launch"}},
+        {SETUP_REG_STARTUP, {japanese, "C:\\Users\\me\\AppData\\Programs\\StartUp"}},
+        {SETUP_REG_MANUALS, {"C:\\Program Files\\Ondrel"}}},
+       head + "・クイック起動バー（Ondrel.lnk）\n　C:\\p\\Quick Launch\n"
+              "・スタートアップ（Ondrel.lnk）\n"
+              "　C:\\Users\\me\\スタート メニュー\\プログラム\\スタートアップ\n"
+              "　C:\\Users\\me\\AppData\\Programs\\StartUp\n"
+              "・各種マニュアル（開発者向け仕様書.lnk）\n　C:\\Program Files\\Ondrel\n" + hint},
+      {"no folder known", {{SETUP_REG_STARTUP, {}}},
+       head + "・スタートアップ（Ondrel.lnk）\n" + hint},
+  };
+  for (const auto& c : cases) {
+    ASSERT_FALSE(c.expected.size() && sjis(c.expected).empty()) << "no CP932 converter";
+    EXPECT_EQ(failuremessage(c.failures), sjis(c.expected)) << c.name;
   }
 }
 

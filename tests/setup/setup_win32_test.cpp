@@ -175,6 +175,33 @@ TEST_F(Shortcut, FailuresLeaveNoFile) {
   EXPECT_FALSE(exists(dir + "\\no such folder")) << "no folder is created";
 }
 
+// The UTF-16 writer, for shell folders whose names the ANSI code page cannot spell, tells a
+// missing target apart from a folder that refused the shortcut.
+TEST_F(Shortcut, WideLinkPathsAndResults) {
+  std::wstring wdir(dir.begin(), dir.end());   // the temporary folder's path is ASCII here
+  std::wstring folder = wdir + L"\\\u03a9\u30b9\u30bf\u30fc\u30c8";   // Greek and katakana
+  std::string target = dir + "\\Ondrel.exe";
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  const struct {
+    const char* name;
+    std::wstring link;
+    std::string target;
+    ShortcutResult expected;
+  } cases[] = {
+      {"saved", folder + L"\\a.lnk", target, SHORTCUT_SAVED},
+      {"missing target", folder + L"\\b.lnk", dir + "\\DEV\\index.html", SHORTCUT_NOTARGET},
+      {"missing folder", folder + L"\\none\\b.lnk", target, SHORTCUT_NOTSAVED},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(writeshortcut(c.link.c_str(), "", c.target.c_str(), "-icon"), c.expected) << c.name;
+    EXPECT_EQ(GetFileAttributesW(c.link.c_str()) != INVALID_FILE_ATTRIBUTES,
+              c.expected == SHORTCUT_SAVED) << c.name;
+  }
+  EXPECT_EQ(GetFileAttributesW((folder + L"\\none").c_str()), INVALID_FILE_ATTRIBUTES);
+  DeleteFileW((folder + L"\\a.lnk").c_str());
+  RemoveDirectoryW(folder.c_str());
+}
+
 TEST(SetupFoldersOnWindows, FromTheRunningSystem) {
   SetupFolders f;
   loadsetupfolders(&f);

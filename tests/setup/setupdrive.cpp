@@ -4,13 +4,17 @@
 ** a message box's text and buttons, where each control is on screen, which common controls
 ** the dialog's process drew them with) and prints it as UTF-8 lines; the clicking and typing is left to xdotool, as a person's mouse and keyboard. It
 ** also starts programs with chosen "WINDIR" and "USERPROFILE" (Wine sets both itself for
-** the first program it starts), and reads shortcut files back through the shell.
+** the first program it starts), moves the user's Startup folder where the shell looks for it
+** (the registry's user shell folders, as a profile elsewhere has it), and reads shortcut
+** files back through the shell.
 **
 **   setupdrive run [NAME=VALUE | NAME=]... -- PROGRAM [ARG...]   start, wait, pass the exit code
 **   setupdrive dialog SECONDS      wait for the setup dialog, print its state
 **   setupdrive message SECONDS     wait for a message box, print its text and buttons
 **   setupdrive gone SECONDS        wait until neither is on screen
 **   setupdrive link FILE           print a shortcut's target, arguments and description
+**   setupdrive startup [FOLDER]    make FOLDER the user's Startup folder; print the one the
+**                                  shell reports (not verified: it need not exist)
 */
 #include <windows.h>
 #include <objbase.h>
@@ -211,6 +215,31 @@ static int link(const char* path) {
   return status;
 }
 
+static int startup(const char* folder) {
+  if (folder) {
+    wchar_t wide[MAX_PATH];
+    if (!MultiByteToWideChar(CP_ACP, 0, folder, -1, wide, MAX_PATH)) return 2;
+    HKEY key;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER,
+                        L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders", 0,
+                        nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+      return 3;
+    LONG set = RegSetValueExW(key, L"StartUp", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(wide),
+                              static_cast<DWORD>((wcslen(wide) + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+    if (set != ERROR_SUCCESS) return 3;
+  }
+  wchar_t path[MAX_PATH] = L"";
+  HRESULT hr = SHGetFolderPathW(nullptr, CSIDL_STARTUP | CSIDL_FLAG_DONT_VERIFY, nullptr,
+                                SHGFP_TYPE_CURRENT, path);
+  if (FAILED(hr)) {
+    std::printf("none\n");
+    return 1;
+  }
+  std::printf("%s\n", utf8(path).c_str());
+  return 0;
+}
+
 static int run(int argc, char** argv) {
   // Wine starts its desktop process for the first program that needs it, with that
   // program's environment; it must not be one without "USERPROFILE" or "WINDIR".
@@ -253,6 +282,8 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "message") == 0) return message(std::atof(argv[2]));
   if (argc == 3 && std::strcmp(argv[1], "gone") == 0) return gone(std::atof(argv[2]));
   if (argc == 3 && std::strcmp(argv[1], "link") == 0) return link(argv[2]);
+  if (argc <= 3 && argc >= 2 && std::strcmp(argv[1], "startup") == 0)
+    return startup(argc == 3 ? argv[2] : nullptr);
   std::fprintf(stderr, "usage: see the head of setupdrive.cpp\n");
   return 2;
 }
