@@ -32,6 +32,22 @@ int getargument(const char *text, int n, std::string &out) {
   return 1;
 }
 
+// ASCII text reads the same in UTF-8 and in code page 932, so it needs no converter: plain
+// requests of a UTF-8 host cost nothing more, and work where no converter can be had.
+static bool ascii(const std::string &text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+static strictconversion tosjis(const std::string &utf8, std::string &out) {
+  if (ascii(utf8)) {
+    out = utf8;
+    return strictconversion::ok;
+  }
+  return utf8tosjisstrict(utf8.data(), utf8.size(), out);
+}
+
 static bool labelledutf8(const char *text) {
   // Header lines follow the request line and end at the first empty line; the first Charset
   // line counts. The name is matched as hosts write it, the value without case.
@@ -63,8 +79,8 @@ std::string saorianswer(const char *text, saoridispatch dispatch, void *instance
   bool utf8 = false;
   if (labelledutf8(text)) {
     std::string sjiscommand, sjisargument;
-    strictconversion c = utf8tosjisstrict(command.data(), command.size(), sjiscommand);
-    strictconversion a = utf8tosjisstrict(argument.data(), argument.size(), sjisargument);
+    strictconversion c = tosjis(command, sjiscommand);
+    strictconversion a = tosjis(argument, sjisargument);
     // Bytes that are not UTF-8 under a UTF-8 label were written in Shift_JIS by a script that
     // copied its request header: they are taken as they are, as from any Shift_JIS host.
     if (c != strictconversion::notutf8 && a != strictconversion::notutf8) {
@@ -83,9 +99,12 @@ std::string saorianswer(const char *text, saoridispatch dispatch, void *instance
     case saoristatus::ok:
       if (utf8) {
         std::string lines;
-        // The converter served the request, so only memory can be missing here; a Shift_JIS
-        // answer would reach the script garbled, so there is then no answer at all.
-        if (!sjistoutf8(reply.lines.data(), reply.lines.size(), lines)) throw std::bad_alloc();
+        // Should the converter fail here (memory, or none to be had for a request that was
+        // all ASCII), a Shift_JIS answer would reach the script garbled: no answer instead.
+        if (ascii(reply.lines))
+          lines.swap(reply.lines);
+        else if (!sjistoutf8(reply.lines.data(), reply.lines.size(), lines))
+          throw std::bad_alloc();
         return "SAORI/1.0 200 OK\r\nCharset: UTF-8\r\n" + lines + "\r\n";
       }
       return "SAORI/1.0 200 OK\r\nCharset: Shift_JIS\r\n" + reply.lines + "\r\n";
