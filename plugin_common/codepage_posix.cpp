@@ -1,7 +1,7 @@
 // Code-page conversions on POSIX systems: the ANSI code page is CP932, converted with glibc's
 // iconv. iconv stops at the first character it cannot convert; we then write the default
 // character that Windows would write and go on after that character, so both platforms give
-// the same bytes for the same input.
+// the same bytes for the same input. The strict conversion stops there instead.
 #include <iconv.h>
 
 #include <cerrno>
@@ -79,7 +79,64 @@ bool convert(const char *to, const char *from, bool fromutf8, const char *fallba
   return ok;
 }
 
+// An open converter, closed however the conversion ends.
+class converter {
+ public:
+  converter(const char *to, const char *from) : m_cd(iconv_open(to, from)) {}
+  ~converter() {
+    if (open()) iconv_close(m_cd);
+  }
+  converter(const converter &) = delete;
+  converter &operator=(const converter &) = delete;
+  bool open() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+  // The whole text, or false at the first character the other side lacks.
+  bool all(const char *text, std::size_t n, std::string &out) {
+    out.clear();
+    char chunk[4096];
+    char *in = const_cast<char *>(text);
+    std::size_t left = n;
+    while (left > 0) {
+      char *dst = chunk;
+      std::size_t room = sizeof chunk;
+      std::size_t r = iconv(m_cd, &in, &left, &dst, &room);
+      out.append(chunk, static_cast<std::size_t>(dst - chunk));
+      if (r == static_cast<std::size_t>(-1) && errno != E2BIG) return false;
+    }
+    return true;
+  }
+
+ private:
+  iconv_t m_cd;
+};
+
 }  // namespace
+
+bool sjistoutf8(const char *text, std::size_t n, std::string &out) {
+  return ansitoutf8(text, n, out);   // the ANSI code page here is CP932
+}
+
+strictconversion utf8tosjisstrict(const char *text, std::size_t n, std::string &out) {
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
+  for (std::size_t i = 0; i < n;) {
+    std::size_t len = utf8length(p + i, n - i);
+    if (!len) return strictconversion::notutf8;
+    i += len;
+  }
+  out.clear();
+  if (n == 0) return strictconversion::ok;
+  converter there(kAnsi, "UTF-8");
+  if (!there.open()) return strictconversion::failed;
+  if (!there.all(text, n, out)) return strictconversion::unmappable;
+  // glibc's CP932 also takes the best-fit forms (U+301C becomes 0x8160, which reads back as
+  // U+FF5E); Windows refuses those under WC_NO_BEST_FIT_CHARS. A text that does not come back
+  // as itself held one of them.
+  converter back("UTF-8", kAnsi);
+  if (!back.open()) return strictconversion::failed;
+  std::string again;
+  if (!back.all(out.data(), out.size(), again) || again.compare(0, std::string::npos, text, n) != 0)
+    return strictconversion::unmappable;
+  return strictconversion::ok;
+}
 
 bool ansitoutf8(const char *text, std::size_t n, std::string &out) {
   return convert("UTF-8", kAnsi, false, "\xE3\x83\xBB", text, n, out);

@@ -1,5 +1,6 @@
-// Code-page conversions on Windows: the system's own tables, CP_ACP <-> UTF-16 <-> UTF-8,
-// without special flags (unmappable characters take the code page's default character).
+// Code-page conversions on Windows: the system's own tables, CP_ACP or 932 <-> UTF-16 <->
+// UTF-8. The lossy ones use no special flags (unmappable characters take the code page's
+// default character); the strict one asks the system to refuse instead.
 #include <windows.h>
 
 #include <climits>
@@ -38,7 +39,39 @@ bool convert(UINT from, UINT to, const char *text, std::size_t n, std::string &o
   }
 }
 
+const UINT kShiftJis = 932;
+
 }  // namespace
+
+bool sjistoutf8(const char *text, std::size_t n, std::string &out) {
+  return convert(kShiftJis, CP_UTF8, text, n, out);
+}
+
+strictconversion utf8tosjisstrict(const char *text, std::size_t n, std::string &out) {
+  out.clear();
+  if (n == 0) return strictconversion::ok;
+  if (n > INT_MAX) return strictconversion::failed;
+  const int bytes = static_cast<int>(n);
+  int count = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, bytes, nullptr, 0);
+  if (count <= 0)
+    return GetLastError() == ERROR_NO_UNICODE_TRANSLATION ? strictconversion::notutf8
+                                                          : strictconversion::failed;
+  std::vector<wchar_t> wide(static_cast<std::size_t>(count));
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, bytes, wide.data(), count) != count)
+    return strictconversion::failed;
+  // Without WC_NO_BEST_FIT_CHARS the system would write 0x8160 for U+301C and 0x5C for U+00A5;
+  // with it, such characters take the default character, which usedDefault reports.
+  BOOL useddefault = FALSE;
+  int size = WideCharToMultiByte(kShiftJis, WC_NO_BEST_FIT_CHARS, wide.data(), count, nullptr, 0,
+                                 nullptr, &useddefault);
+  if (size <= 0) return strictconversion::failed;
+  if (useddefault) return strictconversion::unmappable;
+  out.resize(static_cast<std::size_t>(size));
+  if (WideCharToMultiByte(kShiftJis, WC_NO_BEST_FIT_CHARS, wide.data(), count, &out[0], size,
+                          nullptr, &useddefault) != size)
+    return strictconversion::failed;
+  return useddefault ? strictconversion::unmappable : strictconversion::ok;
+}
 
 bool ansitoutf8(const char *text, std::size_t n, std::string &out) {
   return convert(CP_ACP, CP_UTF8, text, n, out);

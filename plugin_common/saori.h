@@ -20,7 +20,11 @@ typedef bool (*saoridispatch)(void *instance, const std::string &command,
 // Returns 1 with out set, or 0 with out untouched.
 int getargument(const char *text, int n, std::string &out);
 
-// The whole answer text to one NUL-terminated request text.
+// The whole answer text to one NUL-terminated request text. A request whose Charset line
+// reads UTF-8 (or UTF8, in any case) and whose argument values are well-formed UTF-8 has
+// them converted to Shift_JIS for the dispatch function, and a 200 answer's lines converted
+// back to UTF-8 under "Charset: UTF-8"; a value without a Shift_JIS form gets the 400 answer
+// without a dispatch. Every other request is dispatched and answered in Shift_JIS.
 std::string saorianswer(const char *text, saoridispatch dispatch, void *instance);
 
 // One request call as a host makes it: takes over the host's block of *len bytes (frees it

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -63,9 +64,9 @@ std::string calc(sumfetchsettings &s, const std::string &expression) {
   extractresult(s.temppath.c_str(), answer);
   std::remove(s.temppath.c_str());   // a failing delete is of no consequence
   if (!answer) return "ERR_CALC";
-  std::string value(answer);
-  std::free(answer);
-  return value;
+  // Freed also when the copy runs out of memory (answers longer than a short string).
+  std::unique_ptr<char, void (*)(void *)> owned(answer, std::free);
+  return std::string(answer);
 }
 
 bool sumfetchdispatch(void *instance, const std::string &command, const std::string &argument,

@@ -31,6 +31,10 @@ const char kUsage[] =
     "                      (left out when no ARGUMENT is given)\n"
     "  --request FILE      the exact bytes of FILE as one request; - reads standard input\n"
     "  --get-version       a \"GET Version\" request\n"
+    "  --charset NAME      label the COMMAND ARGUMENT request \"Charset: NAME\" instead of\n"
+    "                      Shift_JIS (-c NAME is the same); with UTF-8 the words go out\n"
+    "                      in UTF-8 as typed (on Windows read from the wide command line),\n"
+    "                      with any other name byte for byte. Answers print as they come\n"
     "\n"
     "DICTIONARY/1.0 calls (a plug-in without a request export gets --getversion when no\n"
     "call is given; SAORI requests and dictionary calls do not mix):\n"
@@ -78,6 +82,12 @@ int fail(const std::string &message) {
   return 2;
 }
 
+bool isutf8name(std::string name) {
+  for (char &c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return name == "UTF-8" || name == "UTF8";
+}
+
 bool readfile(const char *path, std::string &out) {
   FILE *f = std::strcmp(path, "-") == 0 ? stdin : std::fopen(path, "rb");
   if (!f) return false;
@@ -89,8 +99,9 @@ bool readfile(const char *path, std::string &out) {
   return ok;
 }
 
-std::string executerequest(const std::string &command, const std::string *argument) {
-  std::string r = "EXECUTE SAORI/1.0\r\nSender: pluginhost\r\nCharset: Shift_JIS\r\n";
+std::string executerequest(const std::string &charset, const std::string &command,
+                           const std::string *argument) {
+  std::string r = "EXECUTE SAORI/1.0\r\nSender: pluginhost\r\nCharset: " + charset + "\r\n";
   r += "Argument0: " + command + "\r\n";
   if (argument) r += "Argument1: " + *argument + "\r\n";
   return r + "\r\n";
@@ -202,7 +213,8 @@ int rundictionary(void *lib, const std::vector<dictcall> &calls, long repeat, bo
 
 int main(int argc, char **argv) {
   setbinaryoutput();
-  std::string plugin, folder;
+  std::string plugin, folder, charset = "Shift_JIS";
+  std::vector<int> wordat;   // where each word stands in argv
   bool havefolder = false, quiet = false;
   statistics stats;
   long repeat = 1;
@@ -225,6 +237,11 @@ int main(int argc, char **argv) {
       std::string body;
       if (!readfile(file, body)) return fail(std::string("cannot read ") + file + ": " + std::strerror(errno));
       requests.push_back(body);
+    } else if (a == "--charset" || a == "-c") {
+      const char *name = value("NAME");
+      if (!name || !*name || std::strpbrk(name, "\r\n"))
+        return fail("--charset needs a name without line breaks, e.g. UTF-8");
+      charset = name;
     } else if (a == "--get-version") {
       requests.push_back("GET Version SAORI/1.0\r\nSender: pluginhost\r\n\r\n");
     } else if (a == "--getversion") {
@@ -281,11 +298,17 @@ int main(int argc, char **argv) {
       plugin = a;
     } else {
       words.push_back(a);
+      wordat.push_back(i);
     }
   }
   if (plugin.empty()) return fail("no plug-in given (see --help)");
   if (words.size() > 2) return fail("too many words: give COMMAND and at most one ARGUMENT");
-  if (!words.empty()) requests.push_back(executerequest(words[0], words.size() > 1 ? &words[1] : nullptr));
+  if (isutf8name(charset) && !words.empty()) {
+    std::vector<std::string> typed = utf8arguments(argc, argv);
+    for (std::size_t w = 0; w < words.size(); ++w) words[w] = typed[static_cast<std::size_t>(wordat[w])];
+  }
+  if (!words.empty())
+    requests.push_back(executerequest(charset, words[0], words.size() > 1 ? &words[1] : nullptr));
   if (!calls.empty() && !requests.empty())
     return fail("SAORI requests and dictionary calls cannot be mixed (see --help)");
 

@@ -1,17 +1,31 @@
 // The SAORI request frame: request bytes in, exact answer bytes out, with a command table
-// that knows "Check" and "Set" (echoing its parameter) and "Quiet" (no content).
+// that knows "Check" and "Set" (echoing its parameter), "Quiet" (no content) and the
+// Shift_JIS-named "時刻" (a Japanese answer), and that notes what each command was given.
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstring>
 #include <string>
 
+#include "codepage.h"
 #include "hostblock.h"
 #include "saori.h"
 
 namespace {
 
-bool echodispatch(void *, const std::string &command, const std::string &argument, saorireply &reply) {
+// 時刻 (time) and 正午 (noon) in Shift_JIS.
+const std::string kJikoku = "\x8E\x9E\x8D\x8F";
+const std::string kShogo = "\x90\xB3\x8C\xDF";
+
+// The instance, when given, is a std::string that receives "command|argument" as the
+// command saw them.
+bool echodispatch(void *seen, const std::string &command, const std::string &argument, saorireply &reply) {
+  if (seen) *static_cast<std::string *>(seen) = command + "|" + argument;
+  if (command == kJikoku) {
+    reply.status = saoristatus::ok;
+    reply.lines = "Result: " + kShogo + "\r\nValue0: [" + argument + "]\r\n";
+    return true;
+  }
   if (command == "Quiet") {
     reply.status = saoristatus::nocontent;
     return true;
@@ -29,11 +43,11 @@ std::string ok(const std::string &arg) {
 }
 
 // Sends the bytes exactly as a host does and returns the answer's bytes.
-std::string roundtrip(const std::string &request) {
+std::string roundtrip(const std::string &request, std::string *seen = nullptr) {
   char *block = hostalloc(request.size());
   std::memcpy(block, request.data(), request.size());
   long len = static_cast<long>(request.size());
-  char *answer = saorirequest(block, &len, echodispatch, nullptr);
+  char *answer = saorirequest(block, &len, echodispatch, seen);
   EXPECT_NE(answer, nullptr);
   if (!answer) return "<none>";
   std::string a(answer, static_cast<std::size_t>(len));
@@ -75,6 +89,129 @@ TEST(SaoriFrame, AnswersEveryRequestForm) {
   for (const framecase &c : cases) EXPECT_EQ(roundtrip(c.request), c.answer) << c.what;
   EXPECT_EQ(k400.size(), 29u);
   EXPECT_EQ(k204.size(), 28u);
+}
+
+// The same commands from a host that writes Shift_JIS and from one that writes UTF-8: the
+// command sees the same Shift_JIS bytes, and the UTF-8 host gets its answer in UTF-8.
+TEST(SaoriFrame, AnswersInTheCharsetOfTheRequest) {
+  // 日本語 and ソ表 (both bytes of ソ and 表 end in 0x5C) in each encoding.
+  const std::string nihongo = "\x93\xFA\x96\x7B\x8C\xEA", nihongo8 = "日本語";
+  const std::string sohyo = "\x83\x5C\x95\x5C", sohyo8 = "ソ表";
+  auto request = [](const std::string &charsetline, const std::string &command, const std::string &argument) {
+    return "EXECUTE SAORI/1.0\r\nSender: test\r\n" + charsetline + "Argument0: " + command +
+           "\r\nArgument1: " + argument + "\r\n\r\n";
+  };
+  const std::string sjis = "Charset: Shift_JIS\r\n", utf8 = "Charset: UTF-8\r\n";
+  auto answer = [](const char *charset, const std::string &lines) {
+    return std::string("SAORI/1.0 200 OK\r\nCharset: ") + charset + "\r\n" + lines + "\r\n";
+  };
+  const std::string none = "(not run)";
+  struct {
+    const char *what;
+    std::string request;
+    std::string seen;   // command|argument as the command got them
+    std::string answer;
+  } cases[] = {
+      {"Shift_JIS argument", request(sjis, "Set", nihongo), "Set|" + nihongo,
+       answer("Shift_JIS", "Result: [" + nihongo + "]\r\n")},
+      {"UTF-8 argument", request(utf8, "Set", nihongo8), "Set|" + nihongo,
+       answer("UTF-8", "Result: [" + nihongo8 + "]\r\n")},
+      {"Shift_JIS command and answer", request(sjis, kJikoku, sohyo), kJikoku + "|" + sohyo,
+       answer("Shift_JIS", "Result: " + kShogo + "\r\nValue0: [" + sohyo + "]\r\n")},
+      {"UTF-8 command and answer", request(utf8, "時刻", sohyo8), kJikoku + "|" + sohyo,
+       answer("UTF-8", "Result: 正午\r\nValue0: [" + sohyo8 + "]\r\n")},
+      {"lower-case utf-8", request("Charset: utf-8\r\n", "Set", nihongo8), "Set|" + nihongo,
+       answer("UTF-8", "Result: [" + nihongo8 + "]\r\n")},
+      {"UTF8, spaces around", request("Charset:  Utf8 \t\r\n", "Set", nihongo8), "Set|" + nihongo,
+       answer("UTF-8", "Result: [" + nihongo8 + "]\r\n")},
+      {"UTF-8, ASCII only", request(utf8, "Check", "1+1"), "Check|1+1", answer("UTF-8", "Result: [1+1]\r\n")},
+      {"UTF-8, fullwidth tilde", request(utf8, "Set", "～"), "Set|\x81\x60", answer("UTF-8", "Result: [～]\r\n")},
+      {"UTF-8, empty argument", request(utf8, "Set", ""), "Set|", answer("UTF-8", "Result: []\r\n")},
+      {"UTF-8, no content", request(utf8, "Quiet", nihongo8), "Quiet|" + nihongo, k204},
+      {"UTF-8, unknown command", request(utf8, "時間", ""), "\x8E\x9E\x8A\xD4|", k400},
+      // Shift_JIS bytes under a UTF-8 label: taken as they are, answered as today.
+      {"Shift_JIS bytes labelled UTF-8", request(utf8, "Set", sohyo), "Set|" + sohyo,
+       answer("Shift_JIS", "Result: [" + sohyo + "]\r\n")},
+      {"Shift_JIS command labelled UTF-8", request(utf8, kJikoku, nihongo8), kJikoku + "|" + nihongo8,
+       answer("Shift_JIS", "Result: " + kShogo + "\r\nValue0: [" + nihongo8 + "]\r\n")},
+      // Characters without a Shift_JIS form of their own: nothing runs.
+      {"emoji", request(utf8, "Set", "日本\xF0\x9F\x98\x80"), none, k400},
+      {"emoji in the command", request(utf8, "Set\xF0\x9F\x98\x80", "x"), none, k400},
+      {"wave dash (best fit only)", request(utf8, "Set", "〜"), none, k400},
+      {"yen sign (best fit only)", request(utf8, "Set", "¥100"), none, k400},
+      {"Latin letter with accent", request(utf8, "Set", "café"), none, k400},
+      // Every other label, and none, is Shift_JIS, byte for byte.
+      {"Shift-JIS", request("Charset: Shift-JIS\r\n", "Set", nihongo), "Set|" + nihongo,
+       answer("Shift_JIS", "Result: [" + nihongo + "]\r\n")},
+      {"sjis", request("Charset: sjis\r\n", "Set", nihongo), "Set|" + nihongo,
+       answer("Shift_JIS", "Result: [" + nihongo + "]\r\n")},
+      {"CP932", request("Charset: CP932\r\n", "Set", nihongo), "Set|" + nihongo,
+       answer("Shift_JIS", "Result: [" + nihongo + "]\r\n")},
+      {"Windows-31J", request("Charset: Windows-31J\r\n", "Set", nihongo), "Set|" + nihongo,
+       answer("Shift_JIS", "Result: [" + nihongo + "]\r\n")},
+      {"no Charset line", request("", "Set", nihongo), "Set|" + nihongo,
+       answer("Shift_JIS", "Result: [" + nihongo + "]\r\n")},
+      {"unknown charset, UTF-8 bytes", request("Charset: EUC-JP\r\n", "Set", nihongo8), "Set|" + nihongo8,
+       answer("Shift_JIS", "Result: [" + nihongo8 + "]\r\n")},
+      {"unknown charset, emoji", request("Charset: UTF-16\r\n", "Set", "\xF0\x9F\x98\x80"),
+       "Set|\xF0\x9F\x98\x80", answer("Shift_JIS", "Result: [\xF0\x9F\x98\x80]\r\n")},
+      {"header name in lower case", request("charset: UTF-8\r\n", "Set", nihongo8), "Set|" + nihongo8,
+       answer("Shift_JIS", "Result: [" + nihongo8 + "]\r\n")},
+      {"UTF-8 as a value, not a header", request("X-Note: Charset: UTF-8\r\n", "Set", nihongo8),
+       "Set|" + nihongo8, answer("Shift_JIS", "Result: [" + nihongo8 + "]\r\n")},
+      {"first Charset line counts", request(sjis + utf8, "Set", nihongo8), "Set|" + nihongo8,
+       answer("Shift_JIS", "Result: [" + nihongo8 + "]\r\n")},
+      {"Charset after the empty line", "EXECUTE SAORI/1.0\r\nArgument0: Set\r\nArgument1: " + nihongo8 +
+                                           "\r\n\r\nCharset: UTF-8\r\n",
+       "Set|" + nihongo8, answer("Shift_JIS", "Result: [" + nihongo8 + "]\r\n")},
+      {"version request labelled UTF-8", "GET Version SAORI/1.0\r\nCharset: UTF-8\r\n\r\n", none, k204},
+  };
+  for (const auto &c : cases) {
+    std::string seen = none;
+    EXPECT_EQ(roundtrip(c.request, &seen), c.answer) << c.what;
+    EXPECT_EQ(seen, c.seen) << c.what;
+  }
+}
+
+// The strict conversion gives the same verdict on every platform: malformed UTF-8 before
+// anything else, and no character that would not come back as itself.
+TEST(SaoriFrame, StrictShiftJisConversion) {
+  struct {
+    const char *what;
+    std::string utf8;
+    strictconversion result;
+    std::string sjis;
+  } cases[] = {
+      {"empty", "", strictconversion::ok, ""},
+      {"ASCII with backslash and tilde", "a\\~", strictconversion::ok, "a\\~"},
+      {"kana, kanji, halfwidth kana", "あ漢ｱ", strictconversion::ok, "\x82\xA0\x8A\xBF\xB1"},
+      {"NEC and IBM extensions", "①髙", strictconversion::ok, "\x87\x40\xFB\xFC"},
+      {"fullwidth forms", "～￠－", strictconversion::ok, "\x81\x60\x81\x91\x81\x7C"},
+      {"wave dash", "〜", strictconversion::unmappable, ""},
+      {"cent sign", "¢", strictconversion::unmappable, ""},
+      {"minus sign", "−", strictconversion::unmappable, ""},
+      {"double vertical line", "‖", strictconversion::unmappable, ""},
+      {"emoji", "\xF0\x9F\x98\x80", strictconversion::unmappable, ""},
+      {"Hangul", "한", strictconversion::unmappable, ""},
+      {"Shift_JIS bytes", "\x82\xA0", strictconversion::notutf8, ""},
+      {"overlong slash", "\xC0\xAF", strictconversion::notutf8, ""},
+      {"encoded surrogate", "\xED\xA0\x80", strictconversion::notutf8, ""},
+      {"cut off at the end", "あ\xE3\x81", strictconversion::notutf8, ""},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", strictconversion::notutf8, ""},
+      {"malformed after an unmappable one", "\xF0\x9F\x98\x80\xFF", strictconversion::notutf8, ""},
+  };
+  for (const auto &c : cases) {
+    std::string out = "(stale)";
+    strictconversion r = utf8tosjisstrict(c.utf8.data(), c.utf8.size(), out);
+    EXPECT_EQ(static_cast<int>(r), static_cast<int>(c.result)) << c.what;
+    if (r == strictconversion::ok) {
+      EXPECT_EQ(out, c.sjis) << c.what;
+    }
+  }
+  // Back to UTF-8 from code page 932 whatever the system's ANSI code page is.
+  std::string back;
+  ASSERT_TRUE(sjistoutf8("\x82\xA0\x8A\xBF\xB1\x87\x40", 7, back));
+  EXPECT_EQ(back, "あ漢ｱ①");
 }
 
 TEST(SaoriFrame, GetArgumentTable) {

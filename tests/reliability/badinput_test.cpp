@@ -52,11 +52,22 @@ class scratch {
 
 const std::string k400 = "SAORI/1.0 400 Bad Request\r\n\r\n";
 const std::string k200 = "SAORI/1.0 200 OK\r\nCharset: Shift_JIS\r\n";
+const std::string k200utf8 = "SAORI/1.0 200 OK\r\nCharset: UTF-8\r\n";
 const std::string kNG = k200 + "Result: NG\r\n\r\n";
+const std::string kNGutf8 = k200utf8 + "Result: NG\r\n\r\n";
 
-std::string execute(const std::string &command, const std::string &argument) {
-  return "EXECUTE SAORI/1.0\r\nCharset: Shift_JIS\r\nArgument0: " + command + "\r\nArgument1: " + argument +
-         "\r\n\r\n";
+std::string execute(const std::string &command, const std::string &argument,
+                    const char *charset = "Shift_JIS") {
+  return std::string("EXECUTE SAORI/1.0\r\nCharset: ") + charset + "\r\nArgument0: " + command +
+         "\r\nArgument1: " + argument + "\r\n\r\n";
+}
+std::string repeat(const std::string &piece, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += piece;
+  return s;
+}
+std::string utf8(const std::string &command, const std::string &argument) {
+  return execute(command, argument, "UTF-8");
 }
 
 TEST(BadInput, Timewell) {
@@ -82,11 +93,19 @@ TEST(BadInput, Timewell) {
       {"empty server text", execute("Set", ""), LONG_MAX, kNG},
       {"1 MB request", "EXECUTE SAORI/1.0\r\nX: " + std::string(1 << 20, 'x') + "\r\nArgument0: Check\r\n", LONG_MAX, k400},
       {"garbage bytes", std::string("\xff\xfe\x00\x81\r\n\r\n", 8), LONG_MAX, k400},
+      // Hosts that write UTF-8.
+      {"UTF-8, 10 KB of kana", utf8("Check", repeat("\xE3\x81\x82", 3413)), LONG_MAX, kNGutf8},
+      {"UTF-8, emoji server text", utf8("Check", "\xF0\x9F\x95\x92.example"), LONG_MAX, k400},
+      {"UTF-8, emoji command", utf8("Set\xF0\x9F\x95\x92", "127.0.0.1"), LONG_MAX, k400},
+      {"UTF-8 label, Shift_JIS server text", utf8("Set", "\x83\x5C\x95\x5C"), LONG_MAX, kNG},
+      {"UTF-8 label, cut inside a character", "EXECUTE\r\nCharset: UTF-8\r\nArgument0: Set\r\nArgument1: \xE3\x81", LONG_MAX, kNG},
+      {"UTF-8 label, overlong NUL", utf8("Set", "\xC0\x80"), LONG_MAX, kNG},
   };
   for (const auto &c : cases) {
     std::string got = p.ask(c.bytes, c.len);
     // Without a connection the exchange is not tried at all.
     if (got == k200 + "Result: ERR_CONNECT\r\n\r\n" && c.answer == kNG) continue;
+    if (got == k200utf8 + "Result: ERR_CONNECT\r\n\r\n" && c.answer == kNGutf8) continue;
     EXPECT_EQ(got, c.answer) << c.what;
   }
   EXPECT_EQ(p.unload(), 1);
@@ -102,6 +121,9 @@ TEST(BadInput, Sumfetch) {
   const std::string errdownload = k200 + "Result: ERR_DOWNLOAD\r\n\r\n";
   const std::string errconnect = k200 + "Result: ERR_CONNECT\r\n\r\n";
   auto failed = [&](const std::string &got) { return got == errdownload || got == errconnect; };
+  auto failedutf8 = [&](const std::string &got) {
+    return got == k200utf8 + "Result: ERR_DOWNLOAD\r\n\r\n" || got == k200utf8 + "Result: ERR_CONNECT\r\n\r\n";
+  };
 
   // Plug-in folders where the temporary file cannot be made: no request, no file anywhere.
   auto before = tree.snapshot();
@@ -121,7 +143,8 @@ TEST(BadInput, Sumfetch) {
     const char *what;
     std::string bytes;
     long len;
-    std::string answer;   // "fail": ERR_DOWNLOAD (or ERR_CONNECT without a connection)
+    std::string answer;   // "fail": ERR_DOWNLOAD (or ERR_CONNECT without a connection);
+                          // "fail in UTF-8": the same labelled UTF-8
   } cases[] = {
       {"length 0", calc, 0, k400},
       {"length -1", calc, -1, k400},
@@ -131,10 +154,18 @@ TEST(BadInput, Sumfetch) {
       {"10 KB proxy text", execute("SetProxy", std::string(10240, 'p')), LONG_MAX, "SAORI/1.0 204 No Content\r\n\r\n"},
       {"calc through the 10 KB proxy", calc, LONG_MAX, "fail"},
       {"lower-case command", execute("calc", "1+1"), LONG_MAX, k400},
+      {"UTF-8, 1 MB of kanji", utf8("Calc", repeat("\xE6\xBC\xA2", (1 << 20) / 3)), LONG_MAX, "fail in UTF-8"},
+      {"UTF-8, embedded NUL", utf8("Calc", std::string("\xE3\x81\x82\0\xF0\x9F\x98\x80", 8)), LONG_MAX, "fail in UTF-8"},
+      {"UTF-8, emoji expression", utf8("Calc", "1+\xF0\x9F\x98\x80"), LONG_MAX, k400},
+      {"UTF-8, wave dash", utf8("Calc", "1\xE3\x80\x9C" "2"), LONG_MAX, k400},
+      {"UTF-8 label, Shift_JIS expression", utf8("Calc", "\x82\xA0"), LONG_MAX, "fail"},
+      {"UTF-8 proxy text with emoji", utf8("SetProxy", "\xF0\x9F\x98\x80:8080"), LONG_MAX, k400},
   };
   for (const auto &c : cases) {
     std::string got = p.ask(c.bytes, c.len);
-    if (c.answer == "fail") {
+    if (c.answer == "fail in UTF-8") {
+      EXPECT_TRUE(failedutf8(got)) << c.what << ": " << got;
+    } else if (c.answer == "fail") {
       EXPECT_TRUE(failed(got)) << c.what << ": " << got;
     } else {
       EXPECT_EQ(got, c.answer) << c.what;

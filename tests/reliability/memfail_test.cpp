@@ -79,6 +79,7 @@ const std::string k400 = "SAORI/1.0 400 Bad Request\r\n\r\n";
 const std::string k204 = "SAORI/1.0 204 No Content\r\n\r\n";
 const std::string k200 = "SAORI/1.0 200 OK\r\nCharset: Shift_JIS\r\n";
 const std::string kExec = "EXECUTE SAORI/1.0\r\nCharset: Shift_JIS\r\n";
+const std::string kExecUtf8 = "EXECUTE SAORI/1.0\r\nCharset: UTF-8\r\n";
 
 TEST(MemoryFailure, Timewell) {
   saori p(TIMEWELL_PATH);
@@ -126,6 +127,13 @@ TEST(MemoryFailure, Sumfetch) {
       << "the stand-in's page for 1+1 must hold an answer";
   everyfailurepoint("sumfetch Calc", [&] {
     return oneof(p.ask(kExec + "Argument0: Calc\r\nArgument1: 1+1\r\n\r\n"), calcanswers);
+  });
+  // From a host that writes UTF-8, with a Japanese expression and answer page: both
+  // conversions run every round.
+  const std::string japanese = kExecUtf8 + "Argument0: Calc\r\nArgument1: 1キロメートルをメートルで\r\n\r\n";
+  ASSERT_EQ(p.ask(japanese), "SAORI/1.0 200 OK\r\nCharset: UTF-8\r\nResult: 1 キロメートル = 1,000 メートル\r\n\r\n");
+  everyfailurepoint("sumfetch Calc in UTF-8", [&] {
+    return oneof(p.ask(japanese), {"<null>", k400, "SAORI/1.0 200 OK\r\nCharset: UTF-8\r\nResult: ..."});
   });
   EXPECT_EQ(p.unload(), 1);
   std::error_code ec;
