@@ -52,8 +52,7 @@ if(NOT "$ENV{SOURCE_DATE_EPOCH}" MATCHES "^[0-9]+$")
 endif()
 
 # Archives as CPack writes them list their members in the order the file system gave them,
-# with modes that follow the umask: rewritten sorted, with fixed modes and times.
-# (The .deb's members are already sorted; deb-layout.cmake fixes the modes of its tree.)
-if(CPACK_GENERATOR STREQUAL "ZIP" OR CPACK_GENERATOR STREQUAL "TGZ")
-  set(CPACK_POST_BUILD_SCRIPTS ${CPACK_ONDREL_SOURCE_DIR}/packaging/normalize-package.cmake)
-endif()
+# with modes that follow the umask: rewritten sorted, with fixed modes and times. In the .deb
+# the umask reaches the ar headers only (its tars are sorted, and deb-layout.cmake fixes the
+# modes of their tree).
+set(CPACK_POST_BUILD_SCRIPTS ${CPACK_ONDREL_SOURCE_DIR}/packaging/normalize-package.cmake)

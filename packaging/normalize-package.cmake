@@ -1,4 +1,4 @@
-# Run by CPack after it wrote a .zip or .tar.gz: rewrites each package file with
+# Run by CPack after it wrote a .zip, .tar.gz or .deb: rewrites each package file with
 # normalize-package (sorted members, fixed modes and owners, SOURCE_DATE_EPOCH as every time).
 find_program(_python python3 REQUIRED)
 foreach(_package IN LISTS CPACK_PACKAGE_FILES)
