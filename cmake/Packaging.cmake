@@ -50,8 +50,10 @@ if(WIN32)
   # the picture inline, links between sections as on the repository's pages (gfm identifiers).
   find_program(PANDOC_PROGRAM pandoc REQUIRED)
   set(guide ${CMAKE_BINARY_DIR}/packaging/guide.html)
+  # pandoc reads its arguments (the Japanese title) in the locale's encoding: a UTF-8 one
+  # always, whatever locale the build runs in, or a build under LANG=C garbles the title.
   add_custom_command(OUTPUT ${guide}
-    COMMAND ${PANDOC_PROGRAM} --from=gfm --to=html5 --standalone --self-contained --wrap=none
+    COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 ${PANDOC_PROGRAM} --from=gfm --to=html5 --standalone --self-contained --wrap=none
             --variable=lang:ja "--metadata=pagetitle:Ondrel 用プラグイン 利用者ガイド"
             --resource-path=${PROJECT_SOURCE_DIR}/docs
             --output=${guide} ${PROJECT_SOURCE_DIR}/docs/guide.ja.md

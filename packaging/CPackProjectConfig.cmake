@@ -21,3 +21,38 @@ elseif(CPACK_GENERATOR STREQUAL "DEB")
       ${_ondrel} deliverables / ${_ondrel} pluginhost / ${_ondrel} packagefiles /)
   set(CPACK_PRE_BUILD_SCRIPTS ${CPACK_ONDREL_SOURCE_DIR}/packaging/deb-layout.cmake)
 endif()
+
+# One time for every time stamp in the packages, so that one commit always gives the same
+# bytes: SOURCE_DATE_EPOCH when the caller sets it, else the time of the checkout's commit,
+# else (a source tree outside git) the date of the changelog's top entry. CPack's archive
+# writer reads it for the members' times; normalize-package for the rest.
+if(NOT "$ENV{SOURCE_DATE_EPOCH}" MATCHES "^[0-9]+$")
+  find_program(_ondrel_git git)
+  set(_epoch "")
+  if(_ondrel_git)
+    # safe.directory: a rebuild by another user than the checkout's owner must see the commit.
+    execute_process(COMMAND ${_ondrel_git} -c safe.directory=* -C ${CPACK_ONDREL_SOURCE_DIR}
+                            log -1 --format=%ct
+                    OUTPUT_VARIABLE _epoch OUTPUT_STRIP_TRAILING_WHITESPACE
+                    ERROR_QUIET RESULT_VARIABLE _status)
+    if(NOT _status EQUAL 0)
+      set(_epoch "")
+    endif()
+  endif()
+  if(NOT _epoch MATCHES "^[0-9]+$")
+    file(STRINGS ${CPACK_ONDREL_SOURCE_DIR}/packaging/changelog _signoff REGEX "^ -- " LIMIT_COUNT 1)
+    string(REGEX REPLACE "^ -- .*>  " "" _date "${_signoff}")
+    execute_process(COMMAND date -u -d "${_date}" +%s
+                    OUTPUT_VARIABLE _epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+  if(NOT _epoch MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "packaging: no time for the packages' time stamps (git log, changelog)")
+  endif()
+  set(ENV{SOURCE_DATE_EPOCH} ${_epoch})
+endif()
+
+# Archives as CPack writes them list their members in the order the file system gave them,
+# with modes that follow the umask: rewritten sorted, with fixed modes and times. In the .deb
+# the umask reaches the ar headers only (its tars are sorted, and deb-layout.cmake fixes the
+# modes of their tree).
+set(CPACK_POST_BUILD_SCRIPTS ${CPACK_ONDREL_SOURCE_DIR}/packaging/normalize-package.cmake)

@@ -60,3 +60,10 @@ execute_process(COMMAND gzip -9 -n -c ${CPACK_ONDREL_SOURCE_DIR}/packaging/chang
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "deb-layout: gzip of the changelog failed")
 endif()
+
+# Modes from the install rules, not from the umask of the build or of the checkout: folders and
+# programs 0755, other files 0644 (X keeps the executable bit where the install gave it).
+execute_process(COMMAND chmod -R u=rwX,go=rX ${root} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "deb-layout: chmod of the staging tree failed")
+endif()
