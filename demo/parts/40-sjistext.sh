@@ -14,7 +14,9 @@ request 3 FullWidth "$(sjis 'ｶﾞｯﾂﾎﾟｰｽﾞ Version 2!')"
 request 4 Length "$(printf 'broken\x82')"   # ends in a lone lead byte: not Shift_JIS
 requests=()
 for i in 1 2 3 4; do
-  echo "   request $i: $(sed -n 's/^Argument[01]: //p' "$dir/request$i" | tr -d '\r' | iconv -f CP932 -t UTF-8 -c | paste -sd ' ')"
+  shown=$(sed -n 's/^Argument[01]: //p' "$dir/request$i" | tr -d '\r' | iconv -f CP932 -t UTF-8 -c 2>/dev/null | paste -sd ' ')
+  [ "$i" = 4 ] && shown="$shown (and the lone lead byte 0x82)"
+  echo "   request $i: $shown"
   requests+=(--request "$dir/request$i")
 done
 show() { iconv -f CP932 -t UTF-8 | tr -d '\r'; }
