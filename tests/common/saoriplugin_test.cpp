@@ -17,7 +17,7 @@ struct counter {
 };
 
 void counterload(counter &c, const char *folder, long len) {
-  if (len > 0 && std::memcmp(folder, "throw", 5) == 0) {
+  if (len == 5 && std::memcmp(folder, "throw", 5) == 0) {
     c.folder = "half";
     throw std::bad_alloc();
   }
