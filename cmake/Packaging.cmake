@@ -5,7 +5,8 @@
 #                 the host
 #   pluginhost    the command-line host, and on Linux its manual page (the page is left out of
 #                 a plain `cmake --install`, so dist/linux stays as it is)
-#   samples       the sample script engine and the stand-in pages: never packaged
+#   samples       the sample script engine, the sample plug-in and the stand-in pages: never
+#                 packaged
 #   licence       (Linux) LICENSE for the .tar.gz (left out of a plain `cmake --install`)
 #   packagefiles  texts made for the packages only (left out of a plain `cmake --install`):
 #                 the read-me, the sample substitution list and (Windows) license.txt, all

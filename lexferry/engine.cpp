@@ -17,10 +17,12 @@ namespace {
 // the four-argument main function.
 const std::uint32_t kMinimumVersion = 0x30313135u;
 
-typedef std::uint32_t (*calczelversionfn)();
-typedef int (*setdebugfn)(char);
-typedef int (*settempfolderfn)(const char *);
-typedef char *(*calczelmainv3fn)(const char *, char *, long *, char *);
+// The engine's functions. Their local names start with "engine" so that none reads like one
+// of this plug-in's own exports of a similar name.
+typedef std::uint32_t (*engineversionfn)();
+typedef int (*enginedebugfn)(char);
+typedef int (*enginetempfn)(const char *);
+typedef char *(*enginemainfn)(const char *, char *, long *, char *);
 
 // The error answers, in Shift_JIS: "（zelrun.dll" + reason + "）" CR LF, full-width brackets.
 const char kOpen[] = "\x81\x69zelrun.dll";
@@ -58,14 +60,14 @@ char *enginecall(const lexsettings &s, char *workpath, long *len, char *source) 
   const char *reason = kBroken;
   char *answer = nullptr;
   bool answered = false;
-  if (auto version = lookup<calczelversionfn>(lib, "CalcZelVersion")) {
-    if (version() < kMinimumVersion) {
+  if (auto engineversion = lookup<engineversionfn>(lib, "CalcZelVersion")) {
+    if (engineversion() < kMinimumVersion) {
       reason = kTooOld;
     } else {
-      if (auto setdebug = lookup<setdebugfn>(lib, "SetDebug")) setdebug(s.debug ? 1 : 0);
-      if (auto settemp = lookup<settempfolderfn>(lib, "SetTempFolder")) settemp(s.tempfolder.c_str());
-      if (auto calcmain = lookup<calczelmainv3fn>(lib, "CalcZelMainV3")) {
-        answer = calcmain(s.pluginfolder.c_str(), workpath, len, source);
+      if (auto enginedebug = lookup<enginedebugfn>(lib, "SetDebug")) enginedebug(s.debug ? 1 : 0);
+      if (auto enginetemp = lookup<enginetempfn>(lib, "SetTempFolder")) enginetemp(s.tempfolder.c_str());
+      if (auto enginemain = lookup<enginemainfn>(lib, "CalcZelMainV3")) {
+        answer = enginemain(s.pluginfolder.c_str(), workpath, len, source);
         answered = true;
       }
     }

@@ -178,6 +178,39 @@ TEST(BadInput, Sumfetch) {
   EXPECT_EQ(p.unload(), 1);
 }
 
+TEST(BadInput, Sjistext) {
+  saori p(SJISTEXT_PATH);
+  ASSERT_NE(p.lib, nullptr);
+  scratch tree("sjistext");
+  auto before = tree.snapshot();
+  EXPECT_EQ(p.folder(tree.folder("plugin")), 1);
+  auto result = [](const std::string &value) { return k200 + "Result: " + value + "\r\n\r\n"; };
+  const std::string mb(1 << 20, 'a');
+  std::string kana;   // 1 MB of double-byte characters whose second byte is 0x5C
+  for (int i = 0; i < (1 << 19); ++i) kana += "\x83\x5C";
+
+  struct {
+    const char *what;
+    std::string bytes;
+    long len;
+    std::string answer;
+  } cases[] = {
+      {"length 0", execute("Length", "abc"), 0, k400},
+      {"length -1", execute("Length", "abc"), -1, k400},
+      {"length INT_MIN", execute("Length", "abc"), INT_MIN, k400},
+      {"embedded NUL ends the text", execute("Length", std::string("ab\0cd", 5)), LONG_MAX, result("2")},
+      {"1 MB text", execute("Length", mb), LONG_MAX, result("1048576")},
+      {"1 MB of double-byte characters", execute("Length", kana), LONG_MAX, result("524288")},
+      {"1 MB ending in a lone lead byte", execute("FullWidth", mb + "\x82"), LONG_MAX, k400},
+      {"substring of 1 MB", execute("Substring", "1048575,999999999," + mb), LONG_MAX, result("a")},
+      {"1 MB start", execute("Substring", mb + ",1,abc"), LONG_MAX, k400},
+      {"garbage bytes", std::string("\xff\xfe\x00\x81\r\n\r\n", 8), LONG_MAX, k400},
+  };
+  for (const auto &c : cases) EXPECT_EQ(p.ask(c.bytes, c.len), c.answer) << c.what;
+  EXPECT_EQ(p.unload(), 1);
+  EXPECT_EQ(tree.snapshot(), before) << "a file was written or removed";
+}
+
 TEST(BadInput, Lexferry) {
   dictionary p(LEXFERRY_PATH);
   ASSERT_NE(p.lib, nullptr);

@@ -140,6 +140,28 @@ TEST(MemoryFailure, Sumfetch) {
   fs::remove_all(root, ec);
 }
 
+TEST(MemoryFailure, Sjistext) {
+  saori p(SJISTEXT_PATH);
+  ASSERT_NE(p.lib, nullptr);
+  everyfailurepoint("sjistext load", [&] { return p.folder("/opt/host/") == 1 ? "" : "load did not answer 1"; });
+  struct {
+    const char *command, *argument, *value;
+  } cases[] = {
+      {"Length", "\x82\xA0\x82\xA2u", "3"},
+      {"Substring", "1,2,\x82\xA0\x82\xA2u", "\x82\xA2u"},
+      {"FullWidth", "\xB6\xDE" "a", "\x83\x4B\x82\x81"},
+      {"Substring", "1,x,abc", nullptr},   // 400
+  };
+  for (const auto &c : cases) {
+    std::string answer = c.value ? k200 + "Result: " + c.value + "\r\n\r\n" : k400;
+    everyfailurepoint(std::string("sjistext ") + c.command, [&] {
+      return oneof(p.ask(kExec + "Argument0: " + c.command + "\r\nArgument1: " + c.argument + "\r\n\r\n"),
+                   {"<null>", answer});
+    });
+  }
+  EXPECT_EQ(p.unload(), 1);
+}
+
 TEST(MemoryFailure, Lexferry) {
   dictionary p(LEXFERRY_PATH);
   ASSERT_NE(p.lib, nullptr);

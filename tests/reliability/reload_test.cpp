@@ -18,7 +18,7 @@ namespace {
 const int kRounds = 1200;
 
 TEST(Reload, SaoriPluginsAnswerEveryRound) {
-  for (const char *path : {TIMEWELL_PATH, SUMFETCH_PATH}) {
+  for (const char *path : {TIMEWELL_PATH, SUMFETCH_PATH, SJISTEXT_PATH}) {
     for (int round = 0; round < kRounds; ++round) {
       saori p(path);
       ASSERT_TRUE(p.lib && p.load && p.request && p.unload) << path << " round " << round;

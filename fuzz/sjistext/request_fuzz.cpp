@@ -1,0 +1,58 @@
+// The sample text plug-in through its request export, as a host calls it: the input as a
+// whole request, then as the text of each command. Every answer must be one of the frame's
+// forms, and the commands must agree with each other: a text that Length refuses is refused
+// by the others, the substring from 0 of every character is the text itself, and FullWidth
+// gives well-formed text that FullWidth leaves as it is.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "hostblock.h"
+
+extern "C" char *request(char *block, long *len);
+
+namespace {
+
+const std::string kOk = "SAORI/1.0 200 OK\r\nCharset: Shift_JIS\r\nResult: ";
+const std::string kBad = "SAORI/1.0 400 Bad Request\r\n\r\n";
+
+std::string ask(const std::string &bytes) {
+  char *block = hostalloc(bytes.size());
+  if (!bytes.empty()) std::memcpy(block, bytes.data(), bytes.size());
+  long len = static_cast<long>(bytes.size());
+  char *answer = request(block, &len);
+  if (!answer) std::abort();
+  std::string a(answer, static_cast<std::size_t>(len));
+  hostfree(answer);
+  if (a.compare(0, 10, "SAORI/1.0 ") != 0 || a.size() < 4 || a.compare(a.size() - 4, 4, "\r\n\r\n") != 0)
+    std::abort();
+  return a;
+}
+
+// The Result value, or "\n400" for the 400 answer (a value never holds a CR).
+std::string result(const std::string &command, const std::string &argument) {
+  std::string a = ask("EXECUTE SAORI/1.0\r\nArgument0: " + command + "\r\nArgument1: " + argument + "\r\n\r\n");
+  if (a == kBad) return "\n400";
+  if (a.compare(0, kOk.size(), kOk) != 0) std::abort();
+  return a.substr(kOk.size(), a.size() - kOk.size() - 4);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  std::string input(reinterpret_cast<const char *>(data), size);
+  ask(input);
+  // The text as the frame reads it from an argument line: up to a CR or a NUL.
+  std::string text = input.substr(0, input.find_first_of(std::string("\r\0", 2)));
+  std::string length = result("Length", text);
+  std::string whole = result("Substring", "0,999999999," + text);
+  std::string full = result("FullWidth", text);
+  if (length == "\n400") {
+    if (whole != "\n400" || full != "\n400") std::abort();
+    return 0;
+  }
+  if (whole != text || full == "\n400") std::abort();
+  if (result("Length", full) == "\n400" || result("FullWidth", full) != full) std::abort();
+  return 0;
+}
