@@ -45,40 +45,6 @@ std::size_t skiplength(const char *p, std::size_t n, bool fromutf8) {
   return (lead && n > 1) ? 2 : 1;
 }
 
-bool convert(const char *to, const char *from, bool fromutf8, const char *fallback,
-             const char *text, std::size_t n, std::string &out) {
-  out.clear();
-  if (n == 0) return true;
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  bool ok = true;
-  try {
-    char chunk[4096];
-    char *in = const_cast<char *>(text);
-    std::size_t left = n;
-    while (left > 0) {
-      char *dst = chunk;
-      std::size_t room = sizeof chunk;
-      std::size_t r = iconv(cd, &in, &left, &dst, &room);
-      out.append(chunk, static_cast<std::size_t>(dst - chunk));
-      if (r != static_cast<std::size_t>(-1)) continue;
-      if (errno == E2BIG) continue;
-      // EILSEQ: a character the other side lacks or a malformed one; EINVAL: cut off at the end.
-      std::size_t skip = errno == EINVAL ? left : skiplength(in, left, fromutf8);
-      out += fallback;
-      // Windows goes through UTF-16, where a character beyond U+FFFF is two units, and each
-      // unit becomes a default character of its own.
-      if (fromutf8 && skip == 4) out += fallback;
-      in += skip;
-      left -= skip;
-    }
-  } catch (const std::bad_alloc &) {
-    ok = false;
-  }
-  iconv_close(cd);
-  return ok;
-}
-
 // An open converter, closed however the conversion ends.
 class converter {
  public:
@@ -89,25 +55,58 @@ class converter {
   converter(const converter &) = delete;
   converter &operator=(const converter &) = delete;
   bool open() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-  // The whole text, or false at the first character the other side lacks.
-  bool all(const char *text, std::size_t n, std::string &out) {
-    out.clear();
+  // Converts from in on, appending to out, until the input is used up (true) or iconv refuses
+  // a character (false, with errno EILSEQ or EINVAL and in at that character).
+  bool run(char *&in, std::size_t &left, std::string &out) {
     char chunk[4096];
-    char *in = const_cast<char *>(text);
-    std::size_t left = n;
     while (left > 0) {
       char *dst = chunk;
       std::size_t room = sizeof chunk;
       std::size_t r = iconv(m_cd, &in, &left, &dst, &room);
+      int error = errno;
       out.append(chunk, static_cast<std::size_t>(dst - chunk));
-      if (r == static_cast<std::size_t>(-1) && errno != E2BIG) return false;
+      if (r == static_cast<std::size_t>(-1) && error != E2BIG) {
+        errno = error;
+        return false;
+      }
     }
     return true;
+  }
+  // The whole text, or false at the first character the other side lacks.
+  bool all(const char *text, std::size_t n, std::string &out) {
+    out.clear();
+    char *in = const_cast<char *>(text);
+    return run(in, n, out);
   }
 
  private:
   iconv_t m_cd;
 };
+
+bool convert(const char *to, const char *from, bool fromutf8, const char *fallback,
+             const char *text, std::size_t n, std::string &out) {
+  out.clear();
+  if (n == 0) return true;
+  converter cd(to, from);
+  if (!cd.open()) return false;
+  try {
+    char *in = const_cast<char *>(text);
+    std::size_t left = n;
+    while (!cd.run(in, left, out)) {
+      // EILSEQ: a character the other side lacks or a malformed one; EINVAL: cut off at the end.
+      std::size_t skip = errno == EINVAL ? left : skiplength(in, left, fromutf8);
+      out += fallback;
+      // Windows goes through UTF-16, where a character beyond U+FFFF is two units, and each
+      // unit becomes a default character of its own.
+      if (fromutf8 && skip == 4) out += fallback;
+      in += skip;
+      left -= skip;
+    }
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 

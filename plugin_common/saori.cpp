@@ -48,6 +48,11 @@ static strictconversion tosjis(const std::string &utf8, std::string &out) {
   return utf8tosjisstrict(utf8.data(), utf8.size(), out);
 }
 
+bool utf8charset(std::string name) {
+  for (char &c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name == "utf-8" || name == "utf8";
+}
+
 static bool labelledutf8(const char *text) {
   // Header lines follow the request line and end at the first empty line; the first Charset
   // line counts. The name is matched as hosts write it, the value without case.
@@ -60,9 +65,7 @@ static bool labelledutf8(const char *text) {
       while (*value == ' ' || *value == '\t') ++value;
       std::size_t n = std::strcspn(value, "\r\n");
       while (n > 0 && (value[n - 1] == ' ' || value[n - 1] == '\t')) --n;
-      std::string name(value, n);
-      for (char &c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      return name == "utf-8" || name == "utf8";
+      return utf8charset(std::string(value, n));
     }
     line = std::strchr(line, '\n');
   }

@@ -16,6 +16,10 @@ struct saorireply {
 typedef bool (*saoridispatch)(void *instance, const std::string &command,
                               const std::string &argument, saorireply &reply);
 
+// True when a request's Charset value names UTF-8 ("UTF-8" or "UTF8", in any case); every
+// other value, as no Charset line, means Shift_JIS.
+bool utf8charset(std::string name);
+
 // Finds the first "Argument<n>: " in text and gives the value up to the next CR or the end.
 // Returns 1 with out set, or 0 with out untouched.
 int getargument(const char *text, int n, std::string &out);

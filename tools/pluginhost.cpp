@@ -16,6 +16,7 @@
 #include "dynlib.h"
 #include "hostblock.h"
 #include "procstats.h"
+#include "saori.h"
 
 namespace {
 
@@ -80,12 +81,6 @@ struct dictcall {
 int fail(const std::string &message) {
   std::fprintf(stderr, "pluginhost: %s\n", message.c_str());
   return 2;
-}
-
-bool isutf8name(std::string name) {
-  for (char &c : name)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return name == "UTF-8" || name == "UTF8";
 }
 
 bool readfile(const char *path, std::string &out) {
@@ -303,7 +298,7 @@ int main(int argc, char **argv) {
   }
   if (plugin.empty()) return fail("no plug-in given (see --help)");
   if (words.size() > 2) return fail("too many words: give COMMAND and at most one ARGUMENT");
-  if (isutf8name(charset) && !words.empty()) {
+  if (utf8charset(charset) && !words.empty()) {
     std::vector<std::string> typed = utf8arguments(argc, argv);
     for (std::size_t w = 0; w < words.size(); ++w) words[w] = typed[static_cast<std::size_t>(wordat[w])];
   }

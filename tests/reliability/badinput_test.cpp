@@ -70,6 +70,15 @@ std::string utf8(const std::string &command, const std::string &argument) {
   return execute(command, argument, "UTF-8");
 }
 
+// One row of a SAORI plug-in's table: the host block's bytes, the length the host passes, and
+// the whole answer (or a word the test reads, where the answer depends on the machine).
+struct saoricase {
+  const char *what;
+  std::string bytes;
+  long len;
+  std::string answer;
+};
+
 TEST(BadInput, Timewell) {
   saori p(TIMEWELL_PATH);
   ASSERT_NE(p.lib, nullptr);
@@ -78,12 +87,7 @@ TEST(BadInput, Timewell) {
   std::string folder = tree.folder("plugin");
   EXPECT_EQ(p.folder(folder), 1);
 
-  struct {
-    const char *what;
-    std::string bytes;
-    long len;
-    std::string answer;
-  } cases[] = {
+  const saoricase cases[] = {
       {"length 0", "GET Version", 0, k400},
       {"length -1", "GET Version", -1, k400},
       {"length INT_MIN", "GET Version", INT_MIN, k400},
@@ -139,13 +143,9 @@ TEST(BadInput, Sumfetch) {
 
   ASSERT_EQ(p.folder(plugin), 1);
   EXPECT_EQ(p.ask(execute("SetProxy", "127.0.0.1:1")), "SAORI/1.0 204 No Content\r\n\r\n");
-  struct {
-    const char *what;
-    std::string bytes;
-    long len;
-    std::string answer;   // "fail": ERR_DOWNLOAD (or ERR_CONNECT without a connection);
-                          // "fail in UTF-8": the same labelled UTF-8
-  } cases[] = {
+  // Answer "fail": ERR_DOWNLOAD (or ERR_CONNECT without a connection); "fail in UTF-8": the
+  // same labelled UTF-8.
+  const saoricase cases[] = {
       {"length 0", calc, 0, k400},
       {"length -1", calc, -1, k400},
       {"length INT_MIN", calc, INT_MIN, k400},
@@ -189,12 +189,7 @@ TEST(BadInput, Sjistext) {
   std::string kana;   // 1 MB of double-byte characters whose second byte is 0x5C
   for (int i = 0; i < (1 << 19); ++i) kana += "\x83\x5C";
 
-  struct {
-    const char *what;
-    std::string bytes;
-    long len;
-    std::string answer;
-  } cases[] = {
+  const saoricase cases[] = {
       {"length 0", execute("Length", "abc"), 0, k400},
       {"length -1", execute("Length", "abc"), -1, k400},
       {"length INT_MIN", execute("Length", "abc"), INT_MIN, k400},
