@@ -1,57 +1,254 @@
-// Fetching one URL into a file with WinInet, synchronously: open the Internet handle with
-// the caller's proxy choice, set the five time-outs to 30 s, open the URL bypassing the cache
-// and copy the body through a 1024-byte buffer into the file. The HTTP status is not looked
-// at: an error page is a body like any other.
+// Fetching one URL into a file with WinInet, synchronously, within the download's deadline.
+//
+// The transfer runs on a thread of its own: open the Internet handle with the caller's proxy
+// choice, set the five time-outs to 30 s, open the URL bypassing the cache, and copy the body
+// through a 1024-byte buffer into the file, up to the page limit. The HTTP status is not
+// looked at, except that redirects are followed here (up to the redirect limit) rather than
+// inside WinInet, so that a redirect loop is counted and the deadline is seen between hops.
+//
+// The caller's thread (the host's) waits for that thread until the deadline. The time-outs
+// alone cannot bound a download: on Windows they count per step, so a server that sends a
+// byte now and then holds a call for ever, and Wine's WinInet ignores the receive time-outs
+// altogether. At the deadline the caller closes the transfer's handles, which is WinInet's
+// own way to end a call blocked in another thread. Wine's WinInet does not end the call that
+// way (a closed handle stays alive while a call uses it, and so does its socket), so the
+// caller also has the transfer's thread cancel its own pending socket I/O, until it ends.
+// Either way downloadfile returns only once the thread has ended and every handle it opened
+// is closed: nothing of the download outlives the call.
+#include <winsock2.h>
 #include <windows.h>
 #include <wininet.h>
 
 #include <cstdio>
+#include <new>
+#include <string>
 
 #include "download.h"
 
-int downloadfile(const char *proxy, const char *agent, const char *url, const char *outputpath) {
-  // The file exists, empty, before any network call. A file that cannot be created gives 0
-  // at once: nothing would be kept, so nothing is fetched.
-  FILE *file = std::fopen(outputpath, "w+b");
-  if (!file) return 0;
+namespace {
 
-  int result = 1;
+const DWORD kStepTimeoutMs = 30000;
+// Once the deadline has passed, how often the transfer's thread is asked again to give up.
+const DWORD kCancelRoundMs = 50;
+// The handle values looked through for sockets, and the most sockets kept from one look.
+const UINT_PTR kHandleValueLimit = 0x10000;
+const int kMaxSockets = 256;
+
+struct transfer {
+  const char *proxy, *agent, *url;
+  std::FILE *file;
+  CRITICAL_SECTION lock;
+  // The handles the thread has open. Whichever side closes one first takes it out, under the
+  // lock, so that each is closed exactly once.
+  HINTERNET internet = nullptr, page = nullptr;
+  // Set once, under the lock, at the deadline.
+  volatile LONG expired = 0;
+  // Under the lock: the process's sockets when the thread was last asked to give up.
+  SOCKET sockets[kMaxSockets];
+  int nsockets = 0;
+  // The thread's answer, read once it has ended: 1 as soon as a response arrived.
+  int result = 0;
+};
+
+bool isexpired(transfer &t) { return InterlockedCompareExchange(&t.expired, 0, 0) != 0; }
+
+// Puts a handle that the thread just got where the deadline can close it. False, with the
+// handle closed, when the deadline has passed already.
+bool keep(transfer &t, HINTERNET handle, HINTERNET transfer::*slot) {
+  EnterCriticalSection(&t.lock);
+  bool late = t.expired != 0;
+  if (!late) t.*slot = handle;
+  LeaveCriticalSection(&t.lock);
+  if (late) InternetCloseHandle(handle);
+  return !late;
+}
+
+// Closes the handle in slot unless the deadline took it first.
+void release(transfer &t, HINTERNET transfer::*slot) {
+  EnterCriticalSection(&t.lock);
+  HINTERNET handle = t.*slot;
+  t.*slot = nullptr;
+  LeaveCriticalSection(&t.lock);
+  if (handle) InternetCloseHandle(handle);
+}
+
+// The text of a response header, or "" when there is none.
+std::string header(HINTERNET page, DWORD which) {
+  std::string text(256, '\0');
+  for (int tries = 0; tries < 2; ++tries) {
+    DWORD len = static_cast<DWORD>(text.size());
+    if (HttpQueryInfoA(page, which, &text[0], &len, nullptr)) {
+      text.resize(len);
+      return text;
+    }
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) break;
+    text.assign(len + 1, '\0');
+  }
+  return std::string();
+}
+
+// Where a redirect answer points, made absolute against the URL that it answered; "" when
+// the answer is no redirect (or names no place to go), so that its body is the page.
+std::string redirecttarget(HINTERNET page, const std::string &base) {
+  DWORD status = 0, len = sizeof status;
+  if (!HttpQueryInfoA(page, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &len, nullptr))
+    return std::string();
+  if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308)
+    return std::string();
+  std::string location = header(page, HTTP_QUERY_LOCATION);
+  if (location.empty()) return std::string();
+  // Spaces encoded, nothing else: what WinInet does with a Location it follows itself.
+  std::string target(base.size() + location.size() + 64, '\0');
+  for (int tries = 0; tries < 2; ++tries) {
+    DWORD n = static_cast<DWORD>(target.size());
+    if (InternetCombineUrlA(base.c_str(), location.c_str(), &target[0], &n, ICU_ENCODE_SPACES_ONLY)) {
+      target.resize(n);
+      return target;
+    }
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) break;
+    target.assign(n + 1, '\0');
+  }
+  return std::string();
+}
+
+// The body into the file, as it arrives: each read takes no more than is there already, so
+// that a body that drips reaches the file byte by byte and nothing is held back at the
+// deadline. Ends at the end of the body, a failing read, the page limit or the deadline.
+void copybody(transfer &t, HINTERNET page) {
+  char buffer[1024];
+  long long kept = 0;
+  while (kept < kDownloadPageLimit && !isexpired(t)) {
+    DWORD available = 0, got = 0;
+    if (!InternetQueryDataAvailable(page, &available, 0, 0) || available == 0) break;
+    DWORD want = available < sizeof buffer ? available : static_cast<DWORD>(sizeof buffer);
+    if (kDownloadPageLimit - kept < want) want = static_cast<DWORD>(kDownloadPageLimit - kept);
+    if (!InternetReadFile(page, buffer, want, &got) || got == 0) break;
+    std::fwrite(buffer, got, 1, t.file);
+    kept += got;
+  }
+}
+
+void fetch(transfer &t) {
   DWORD access = INTERNET_OPEN_TYPE_PRECONFIG;
   const char *proxylist = nullptr;
   const char *bypass = nullptr;
-  if (proxy && !*proxy) {
+  if (t.proxy && !*t.proxy) {
     access = INTERNET_OPEN_TYPE_DIRECT;
-  } else if (proxy) {
+  } else if (t.proxy) {
     access = INTERNET_OPEN_TYPE_PROXY;
-    proxylist = proxy;
+    proxylist = t.proxy;
     bypass = "localhost";
   }
-
-  HINTERNET internet = InternetOpenA(agent, access, proxylist, bypass, 0);
-  if (!internet) {
-    result = 0;
-  } else {
-    static const DWORD options[] = {
-        INTERNET_OPTION_CONNECT_TIMEOUT,      INTERNET_OPTION_CONTROL_SEND_TIMEOUT,
-        INTERNET_OPTION_CONTROL_RECEIVE_TIMEOUT, INTERNET_OPTION_DATA_SEND_TIMEOUT,
-        INTERNET_OPTION_DATA_RECEIVE_TIMEOUT};
-    for (DWORD option : options) {
-      DWORD timeout = 30000;
-      InternetSetOptionA(internet, option, &timeout, sizeof timeout);
-    }
-    HINTERNET page = InternetOpenUrlA(internet, url, nullptr, 0, INTERNET_FLAG_RELOAD, 0);
-    if (!page) {
-      result = 0;
-    } else {
-      char buffer[1024];
-      DWORD got = 0;
-      // A failing read ends the body where it broke off; the result stays 1.
-      while (InternetReadFile(page, buffer, sizeof buffer, &got) && got > 0)
-        std::fwrite(buffer, got, 1, file);
-      InternetCloseHandle(page);
-    }
-    InternetCloseHandle(internet);
+  HINTERNET internet = InternetOpenA(t.agent, access, proxylist, bypass, 0);
+  if (!internet || !keep(t, internet, &transfer::internet)) return;
+  static const DWORD options[] = {
+      INTERNET_OPTION_CONNECT_TIMEOUT,      INTERNET_OPTION_CONTROL_SEND_TIMEOUT,
+      INTERNET_OPTION_CONTROL_RECEIVE_TIMEOUT, INTERNET_OPTION_DATA_SEND_TIMEOUT,
+      INTERNET_OPTION_DATA_RECEIVE_TIMEOUT};
+  for (DWORD option : options) {
+    DWORD timeout = kStepTimeoutMs;
+    InternetSetOptionA(internet, option, &timeout, sizeof timeout);
   }
+  std::string target = t.url;
+  for (int redirects = 0;; ++redirects) {
+    HINTERNET page = InternetOpenUrlA(internet, target.c_str(), nullptr, 0,
+                                      INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_AUTO_REDIRECT, 0);
+    if (!page || !keep(t, page, &transfer::page)) return;
+    t.result = 1;
+    std::string next = redirecttarget(page, target);
+    if (next.empty()) {
+      copybody(t, page);
+      return;
+    }
+    // One redirect too many: the page is empty, as when the body of a redirect is not kept.
+    if (redirects == kDownloadRedirectLimit || isexpired(t)) return;
+    release(t, &transfer::page);
+    target.swap(next);
+  }
+}
+
+DWORD WINAPI run(void *arg) {
+  transfer &t = *static_cast<transfer *>(arg);
+  try {
+    fetch(t);
+  } catch (const std::bad_alloc &) {
+    // A URL that does not fit in memory: what arrived so far stands.
+  }
+  release(t, &transfer::page);
+  release(t, &transfer::internet);
+  return 0;
+}
+
+// The deadline: the handles are taken from the thread and closed, which ends a call that the
+// thread has blocked on them (on Windows), and every later WinInet call of the thread fails.
+void expire(transfer &t) {
+  EnterCriticalSection(&t.lock);
+  InterlockedExchange(&t.expired, 1);
+  HINTERNET page = t.page, internet = t.internet;
+  t.page = t.internet = nullptr;
+  LeaveCriticalSection(&t.lock);
+  // Outside the lock: on Windows a close may wait for the blocked call to unwind, and that
+  // call's thread may want the lock on its way out.
+  if (page) InternetCloseHandle(page);
+  if (internet) InternetCloseHandle(internet);
+}
+
+// Run by the transfer's thread when a wait of its own is alertable, as every blocking socket
+// call of Wine's WinSock is: cancels that thread's pending I/O on the sockets found. CancelIo
+// touches only I/O that the calling thread issued, so no other thread's socket is disturbed.
+void CALLBACK cancelown(ULONG_PTR arg) {
+  transfer &t = *reinterpret_cast<transfer *>(arg);
+  EnterCriticalSection(&t.lock);
+  for (int i = 0; i < t.nsockets; ++i) CancelIo(reinterpret_cast<HANDLE>(t.sockets[i]));
+  LeaveCriticalSection(&t.lock);
+}
+
+// WinInet names no socket it uses, so the process's sockets are found by their handle values
+// (a handle that is no socket just fails the question) and the thread cancels its own I/O on
+// them: a blocked receive then fails, and the WinInet call that made it returns.
+void cancelblocked(transfer &t, HANDLE thread) {
+  WSADATA wsa;
+  bool started = WSAStartup(MAKEWORD(1, 1), &wsa) == 0;
+  EnterCriticalSection(&t.lock);
+  t.nsockets = 0;
+  for (UINT_PTR h = 4; h < kHandleValueLimit && t.nsockets < kMaxSockets; h += 4) {
+    int type = 0, len = sizeof type;
+    SOCKET s = static_cast<SOCKET>(h);
+    if (getsockopt(s, SOL_SOCKET, SO_TYPE, reinterpret_cast<char *>(&type), &len) == 0)
+      t.sockets[t.nsockets++] = s;
+  }
+  LeaveCriticalSection(&t.lock);
+  if (started) WSACleanup();
+  QueueUserAPC(cancelown, thread, reinterpret_cast<ULONG_PTR>(&t));
+}
+
+}  // namespace
+
+int downloadfile(const char *proxy, const char *agent, const char *url, const char *outputpath) {
+  DWORD start = GetTickCount();
+  // The file exists, empty, before any network call. A file that cannot be created gives 0
+  // at once: nothing would be kept, so nothing is fetched.
+  std::FILE *file = std::fopen(outputpath, "w+b");
+  if (!file) return 0;
+
+  transfer t;
+  t.proxy = proxy;
+  t.agent = agent;
+  t.url = url;
+  t.file = file;
+  InitializeCriticalSection(&t.lock);
+  // Without a thread (the process is out of them) there is no way to keep the deadline:
+  // nothing is fetched, as for a file that cannot be created.
+  if (HANDLE thread = CreateThread(nullptr, 0, run, &t, 0, nullptr)) {
+    DWORD spent = GetTickCount() - start;
+    DWORD left = spent < kDownloadDeadlineMs ? static_cast<DWORD>(kDownloadDeadlineMs) - spent : 0;
+    if (WaitForSingleObject(thread, left) == WAIT_TIMEOUT) {
+      expire(t);
+      while (WaitForSingleObject(thread, kCancelRoundMs) == WAIT_TIMEOUT) cancelblocked(t, thread);
+    }
+    CloseHandle(thread);
+  }
+  DeleteCriticalSection(&t.lock);
   std::fclose(file);
-  return result;
+  return t.result;
 }

@@ -53,7 +53,10 @@ const char kUsage[] =
     "  --repeat N          send the list of requests (or calls) N times over (default 1)\n"
     "  --quiet             do not print the answers' bytes\n"
     "  --stats             after the first and after the last request (or call), print the\n"
-    "                      process's memory and handles on standard error\n"
+    "                      process's memory (now and at its peak) and handles on standard\n"
+    "                      error\n"
+    "  --stats-from N      with --stats, the first figures after request N instead of 1, so\n"
+    "                      that what the first requests set up once is not counted\n"
     "  --idle SECONDS      stay loaded SECONDS after the last request before unload (with\n"
     "                      --stats, print the figures again afterwards), so that outside\n"
     "                      tools can look at the idle process\n"
@@ -119,10 +122,10 @@ char *blockof(const std::string &text) {
 // so that growth per request shows.
 struct statistics {
   bool on = false;
-  long done = 0, total = 0, idle = 0;
+  long done = 0, total = 0, idle = 0, first = 1;
   void after() {
     ++done;
-    if (on && (done == 1 || done == total))
+    if (on && (done == first || done == total))
       std::fprintf(stderr, "pluginhost: after request %ld: %s\n", done, processstats().c_str());
   }
   void rest() const {
@@ -281,6 +284,11 @@ int main(int argc, char **argv) {
       quiet = true;
     } else if (a == "--stats") {
       stats.on = true;
+    } else if (a == "--stats-from") {
+      const char *n = value("N");
+      char *end = nullptr;
+      stats.first = n ? std::strtol(n, &end, 10) : 0;
+      if (!n || *end || stats.first < 1) return fail("--stats-from needs a positive number");
     } else if (a == "--idle") {
       const char *n = value("SECONDS");
       char *end = nullptr;

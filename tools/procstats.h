@@ -5,7 +5,9 @@
 
 #include <string>
 
-// One line such as "private 1234 kB, handles 56" (Windows: private bytes and
-// GetProcessHandleCount) or "resident 1234 kB, descriptors 5" (Linux: VmRSS and the entries
-// of /proc/self/fd). A figure that cannot be read is "?".
+// One line such as "private 1234 kB, handles 56, peak 2345 kB" (Windows: private bytes,
+// GetProcessHandleCount and the peak of the commit charge) or "resident 1234 kB, descriptors
+// 5, peak 2345 kB" (Linux: VmRSS, the entries of /proc/self/fd and VmHWM). The peak shows
+// memory that a request took and gave back, which the figure of the moment misses. A figure
+// that cannot be read is "?".
 std::string processstats();

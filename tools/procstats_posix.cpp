@@ -1,5 +1,5 @@
-// processstats on Linux: resident memory from /proc/self/status and the open descriptors
-// listed in /proc/self/fd (the descriptor that lists them is not counted).
+// processstats on Linux: resident memory and its peak from /proc/self/status and the open
+// descriptors listed in /proc/self/fd (the descriptor that lists them is not counted).
 #include "procstats.h"
 
 #include <dirent.h>
@@ -8,15 +8,13 @@
 #include <cstring>
 
 std::string processstats() {
-  char mem[32] = "?", cnt[32] = "?";
+  char mem[32] = "?", cnt[32] = "?", peak[32] = "?";
   if (std::FILE *f = std::fopen("/proc/self/status", "r")) {
     char line[256];
     while (std::fgets(line, sizeof line, f)) {
       unsigned long kb = 0;
-      if (std::sscanf(line, "VmRSS: %lu kB", &kb) == 1) {
-        std::snprintf(mem, sizeof mem, "%lu", kb);
-        break;
-      }
+      if (std::sscanf(line, "VmHWM: %lu kB", &kb) == 1) std::snprintf(peak, sizeof peak, "%lu", kb);
+      if (std::sscanf(line, "VmRSS: %lu kB", &kb) == 1) std::snprintf(mem, sizeof mem, "%lu", kb);
     }
     std::fclose(f);
   }
@@ -28,7 +26,7 @@ std::string processstats() {
     std::snprintf(cnt, sizeof cnt, "%ld", n - 1);
     closedir(d);
   }
-  char text[96];
-  std::snprintf(text, sizeof text, "resident %s kB, descriptors %s", mem, cnt);
+  char text[128];
+  std::snprintf(text, sizeof text, "resident %s kB, descriptors %s, peak %s kB", mem, cnt, peak);
   return text;
 }

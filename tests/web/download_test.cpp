@@ -1,6 +1,8 @@
 // downloadfile against real servers: the stand-in web server (pages, a 404 page, an empty
-// body, a body of several MB, a connection that breaks off mid-body) and tinyproxy in front
-// of it. Every request names its test in the user agent so that the request the server saw
+// body, a body of several MB, a connection that breaks off mid-body), tinyproxy in front of
+// it, and the misbehaving server where it ends a download by itself (an endless body, a
+// reset, a redirect loop; the kinds that need the deadline run side by side through the
+// plug-ins, in tests/web/misbehaving). Every request names its test in the user agent so that the request the server saw
 // can be found in its log even when tests run side by side. Only 127.0.0.1 is ever
 // contacted; the cases that name a host that must not resolve run only in tests/sandbox,
 // where no name lookup can leave the machine.
@@ -63,6 +65,8 @@ class Download : public testing::Test {
     proxy = hostpath(ONDREL_PROXY_DIR);
     docroot = hostpath(ONDREL_WEB_DOCROOT);
     webport = trim(slurp(web + "/port"));
+    bad = hostpath(ONDREL_BAD_DIR);
+    badaddress = "127.0.0.1:" + trim(slurp(bad + "/port"));
     proxyaddress = "127.0.0.1:" + trim(slurp(proxy + "/port"));
     out = hostpath(testing::TempDir()) + "download-" +
           testing::UnitTest::GetInstance()->current_test_info()->name() + ".out";
@@ -84,7 +88,7 @@ class Download : public testing::Test {
     return log.substr(start, log.find("\n\n", at) - start);
   }
 
-  std::string web, proxy, docroot, webport, proxyaddress, out, agent;
+  std::string web, proxy, docroot, webport, proxyaddress, out, agent, bad, badaddress;
 };
 
 TEST_F(Download, DirectBodiesArriveByteForByte) {
@@ -123,6 +127,41 @@ TEST_F(Download, NamedProxyCarriesTheRequest) {
   EXPECT_NE(head.find("GET http://stand-in.invalid"), std::string::npos) << head;
   EXPECT_NE(head.find("/page.html?via=proxy HTTP/1."), std::string::npos) << head;
   EXPECT_NE(head.find("Via: "), std::string::npos) << head;   // tinyproxy was on the way
+}
+
+TEST_F(Download, MisbehavingServersThatEndTheDownloadThemselves) {
+  // The misbehaving server as the named proxy; the kind is named in the URL.
+  struct {
+    const char *kind;
+    bool whole;        // the file is exactly the page limit
+    bool beginning;    // the file begins with the page
+    int requests;      // requests the server saw
+  } cases[] = {
+      {"endless", true, true, 1},                         // cut at the limit, not before
+      {"reset", false, true, 1},                          // what came before the reset
+      {"redirectloop", false, false, kDownloadRedirectLimit + 1},   // then an empty page
+  };
+  for (const auto &c : cases) {
+    std::string url = std::string("http://stand-in.invalid/") + c.kind;
+    std::string tagged = agent + "-" + c.kind;
+    EXPECT_EQ(downloadfile(badaddress.c_str(), tagged.c_str(), url.c_str(), out.c_str()), 1) << c.kind;
+    std::string got = slurp(out);
+    if (c.whole) {
+      EXPECT_EQ(got.size(), static_cast<std::size_t>(kDownloadPageLimit)) << c.kind;
+    } else {
+      EXPECT_LT(got.size(), static_cast<std::size_t>(kDownloadPageLimit)) << c.kind;
+    }
+    std::string mark = std::string("<b>") + c.kind + " = ok</b>";
+    EXPECT_EQ(got.compare(0, 6, "<html>") == 0 && got.find(mark) != std::string::npos, c.beginning)
+        << c.kind << ": " << got.substr(0, 200);
+    if (!c.beginning) {
+      EXPECT_EQ(got, "") << c.kind;
+    }
+    std::string log = slurp(bad + "/requests.log");
+    int seen = 0;
+    for (std::size_t at = 0; (at = log.find("User-Agent: " + tagged + "\n", at)) != std::string::npos; ++at) ++seen;
+    EXPECT_EQ(seen, c.requests) << c.kind;
+  }
 }
 
 TEST_F(Download, NamedProxyBypassesLocalhost) {
