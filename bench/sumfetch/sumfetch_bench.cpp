@@ -1,7 +1,7 @@
 // extractresult on result pages from 4 KB to 16 MB with the answer on the last line (the
-// whole page is read), and downloadfile of a 1 KB, 10 MB and 100 MB body from the local
-// stand-in web server named by ONDREL_BENCH_WEBPORT (download-vs-curl sets it; without it
-// the download cases are skipped). Bytes per second show that both stay linear.
+// whole page is read), and downloadfile of a 1 KB, 10 MB and 16 MB body (the most of a page
+// that is kept) from the local stand-in web server named by ONDREL_BENCH_WEBPORT
+// (download-vs-curl sets it; without it the download cases are skipped). Bytes per second show that both stay linear.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -58,7 +58,7 @@ void BM_downloadfile(benchmark::State &state) {
   state.SetBytesProcessed(state.iterations() * state.range(0));
   std::remove(out.c_str());
 }
-BENCHMARK(BM_downloadfile)->Arg(1 << 10)->Arg(10 << 20)->Arg(100 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_downloadfile)->Arg(1 << 10)->Arg(10 << 20)->Arg(kDownloadPageLimit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
