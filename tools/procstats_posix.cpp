@@ -26,7 +26,7 @@ std::string processstats() {
     std::snprintf(cnt, sizeof cnt, "%ld", n - 1);
     closedir(d);
   }
-  char text[128];
+  char text[160];
   std::snprintf(text, sizeof text, "resident %s kB, descriptors %s, peak %s kB", mem, cnt, peak);
   return text;
 }

@@ -8,7 +8,7 @@
 #include <cstdio>
 
 std::string processstats() {
-  char text[128];
+  char text[160];
   PROCESS_MEMORY_COUNTERS_EX pmc = {};
   pmc.cb = sizeof pmc;
   DWORD handles = 0;
