@@ -29,9 +29,17 @@ enum class strictconversion {
   failed,       // the converter cannot be had
 };
 
-// n bytes of UTF-8 to code page 932, refusing rather than guessing: a character that the code
-// page lacks, or reaches only by a best-fit mapping (U+301C WAVE DASH, U+00A5 YEN SIGN, ...,
-// which would not come back as themselves), makes the whole text unmappable. Malformed UTF-8
-// is reported before any such character. out is meaningful only with ok; std::bad_alloc
-// when memory runs out.
+// n bytes of UTF-8 with each character that JIS X 0208 names one way and code page 932 another
+// (U+301C WAVE DASH, U+2212, U+2016, U+00A2, U+00A3, U+00AC, U+2014) written under code page
+// 932's name (U+FF5E, U+FF0D, U+2225, U+FFE0, U+FFE1, U+FFE2, U+2015): the same character,
+// with the same Shift_JIS bytes. Every other byte stays as it is (malformed UTF-8 as well).
+// std::bad_alloc when memory runs out.
+std::string cp932names(const char *text, std::size_t n);
+
+// n bytes of UTF-8 to code page 932, refusing rather than guessing: the characters that JIS
+// X 0208 names otherwise than code page 932 (cp932names) take their Shift_JIS bytes; any other
+// character that the code page lacks, or reaches only by a best-fit mapping (U+00A5 YEN SIGN
+// and U+203E OVERLINE, whose bytes 0x5C and 0x7E are other characters there, ...), makes the
+// whole text unmappable. Malformed UTF-8 is reported before any such character. out is
+// meaningful only with ok; std::bad_alloc when memory runs out.
 strictconversion utf8tosjisstrict(const char *text, std::size_t n, std::string &out);

@@ -123,17 +123,17 @@ strictconversion utf8tosjisstrict(const char *text, std::size_t n, std::string &
   }
   out.clear();
   if (n == 0) return strictconversion::ok;
+  std::string named = cp932names(text, n);
   converter there(kAnsi, "UTF-8");
   if (!there.open()) return strictconversion::failed;
-  if (!there.all(text, n, out)) return strictconversion::unmappable;
-  // glibc's CP932 also takes the best-fit forms (U+301C becomes 0x8160, which reads back as
-  // U+FF5E); Windows refuses those under WC_NO_BEST_FIT_CHARS. A text that does not come back
-  // as itself held one of them.
+  if (!there.all(named.data(), named.size(), out)) return strictconversion::unmappable;
+  // glibc's CP932 also takes the best-fit forms (U+00A5 becomes 0x5C, which reads back as a
+  // backslash); Windows refuses those under WC_NO_BEST_FIT_CHARS. A text that does not come
+  // back as itself held one of them.
   converter back("UTF-8", kAnsi);
   if (!back.open()) return strictconversion::failed;
   std::string again;
-  if (!back.all(out.data(), out.size(), again) || again.compare(0, std::string::npos, text, n) != 0)
-    return strictconversion::unmappable;
+  if (!back.all(out.data(), out.size(), again) || again != named) return strictconversion::unmappable;
   return strictconversion::ok;
 }
 

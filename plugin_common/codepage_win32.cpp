@@ -50,8 +50,10 @@ bool sjistoutf8(const char *text, std::size_t n, std::string &out) {
 strictconversion utf8tosjisstrict(const char *text, std::size_t n, std::string &out) {
   out.clear();
   if (n == 0) return strictconversion::ok;
-  if (n > INT_MAX) return strictconversion::failed;
-  const int bytes = static_cast<int>(n);
+  std::string named = cp932names(text, n);
+  if (named.size() > INT_MAX) return strictconversion::failed;
+  const int bytes = static_cast<int>(named.size());
+  text = named.data();
   int count = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, bytes, nullptr, 0);
   if (count <= 0)
     return GetLastError() == ERROR_NO_UNICODE_TRANSLATION ? strictconversion::notutf8
@@ -59,7 +61,7 @@ strictconversion utf8tosjisstrict(const char *text, std::size_t n, std::string &
   std::vector<wchar_t> wide(static_cast<std::size_t>(count));
   if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, bytes, wide.data(), count) != count)
     return strictconversion::failed;
-  // Without WC_NO_BEST_FIT_CHARS the system would write 0x8160 for U+301C and 0x5C for U+00A5;
+  // Without WC_NO_BEST_FIT_CHARS the system would write 0x5C for U+00A5 and 0x7E for U+203E;
   // with it, such characters take the default character, which usedDefault reports.
   BOOL useddefault = FALSE;
   int size = WideCharToMultiByte(kShiftJis, WC_NO_BEST_FIT_CHARS, wide.data(), count, nullptr, 0,

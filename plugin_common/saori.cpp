@@ -55,19 +55,22 @@ bool utf8charset(std::string name) {
 
 static bool labelledutf8(const char *text) {
   // Header lines follow the request line and end at the first empty line; the first Charset
-  // line counts. The name is matched as hosts write it, the value without case.
-  const char *line = std::strchr(text, '\n');
+  // line counts. A line starts after a CR LF and runs to the next CR, as an argument's value
+  // does: a bare LF inside a value (multi-line text a script passes on) starts no line, so
+  // text after it never labels the request. The name is matched as hosts write it, the
+  // value without case.
+  const char *line = std::strstr(text, "\r\n");
   while (line) {
-    ++line;
-    if (*line == '\r' || *line == '\n' || *line == '\0') return false;
+    line += 2;
+    if (*line == '\r' || *line == '\0') return false;
     if (std::strncmp(line, "Charset:", 8) == 0) {
       const char *value = line + 8;
       while (*value == ' ' || *value == '\t') ++value;
-      std::size_t n = std::strcspn(value, "\r\n");
+      std::size_t n = std::strcspn(value, "\r");
       while (n > 0 && (value[n - 1] == ' ' || value[n - 1] == '\t')) --n;
       return utf8charset(std::string(value, n));
     }
-    line = std::strchr(line, '\n');
+    line = std::strstr(line, "\r\n");
   }
   return false;
 }

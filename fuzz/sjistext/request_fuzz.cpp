@@ -1,8 +1,11 @@
 // The sample text plug-in through its request export, as a host calls it: the input as a
 // whole request, then as the text of each command. Every answer must be one of the frame's
-// forms, and the commands must agree with each other: a text that Length refuses is refused
-// by the others, the substring from 0 of every character is the text itself, and FullWidth
-// gives well-formed text that FullWidth leaves as it is.
+// forms, in UTF-8 only where the request's header says UTF-8 (a Charset line at the start of
+// a line after a CR LF, before the empty line; never text inside a value, which runs to the
+// next CR), and the commands must agree with each other: a text that Length refuses is
+// refused by the others, the substring from 0 of every character is the text itself, and
+// FullWidth gives well-formed text that FullWidth leaves as it is.
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +20,28 @@ namespace {
 const std::string kOk = "SAORI/1.0 200 OK\r\nCharset: Shift_JIS\r\nResult: ";
 const std::string kBad = "SAORI/1.0 400 Bad Request\r\n\r\n";
 
+// Whether the request's header names UTF-8: its lines are what lies between CR LFs (a bare
+// LF or CR starts none), up to the first empty one; the first Charset line decides.
+bool labelledutf8(const std::string &request) {
+  std::string text = request.substr(0, request.find('\0'));
+  std::size_t at = text.find("\r\n");
+  while (at != std::string::npos) {
+    std::size_t start = at + 2;
+    std::size_t end = text.find('\r', start);
+    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (line.empty()) return false;
+    if (line.compare(0, 8, "Charset:") == 0) {
+      std::string value = line.substr(8);
+      std::size_t first = value.find_first_not_of(" \t"), last = value.find_last_not_of(" \t");
+      value = first == std::string::npos ? "" : value.substr(first, last - first + 1);
+      for (char &c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      return value == "utf-8" || value == "utf8";
+    }
+    at = text.find("\r\n", start);
+  }
+  return false;
+}
+
 std::string ask(const std::string &bytes) {
   char *block = hostalloc(bytes.size());
   if (!bytes.empty()) std::memcpy(block, bytes.data(), bytes.size());
@@ -27,6 +52,7 @@ std::string ask(const std::string &bytes) {
   hostfree(answer);
   if (a.compare(0, 10, "SAORI/1.0 ") != 0 || a.size() < 4 || a.compare(a.size() - 4, 4, "\r\n\r\n") != 0)
     std::abort();
+  if (a.find("\r\nCharset: UTF-8\r\n") != std::string::npos && !labelledutf8(bytes)) std::abort();
   return a;
 }
 

@@ -137,8 +137,14 @@ TEST(SaoriFrame, AnswersInTheCharsetOfTheRequest) {
       // Characters without a Shift_JIS form of their own: nothing runs.
       {"emoji", request(utf8, "Set", "日本\xF0\x9F\x98\x80"), none, k400},
       {"emoji in the command", request(utf8, "Set\xF0\x9F\x98\x80", "x"), none, k400},
-      {"wave dash (best fit only)", request(utf8, "Set", "〜"), none, k400},
+      // The JIS standard's names of code page 932 characters: the same bytes, and the answer
+      // in code page 932's names.
+      {"wave dash as input methods write it", request(utf8, "Set", "10〜20"), "Set|10\x81\x60" "20",
+       answer("UTF-8", "Result: [10～20]\r\n")},
+      {"minus, cent, pound, not sign", request(utf8, "Set", "−¢£¬"), "Set|\x81\x7C\x81\x91\x81\x92\x81\xCA",
+       answer("UTF-8", "Result: [－￠￡￢]\r\n")},
       {"yen sign (best fit only)", request(utf8, "Set", "¥100"), none, k400},
+      {"overline (best fit only)", request(utf8, "Set", "‾"), none, k400},
       {"Latin letter with accent", request(utf8, "Set", "café"), none, k400},
       // Every other label, and none, is Shift_JIS, byte for byte.
       {"Shift-JIS", request("Charset: Shift-JIS\r\n", "Set", nihongo), "Set|" + nihongo,
@@ -165,6 +171,12 @@ TEST(SaoriFrame, AnswersInTheCharsetOfTheRequest) {
                                            "\r\n\r\nCharset: UTF-8\r\n",
        "Set|" + nihongo8, answer("Shift_JIS", "Result: [" + nihongo8 + "]\r\n")},
       {"version request labelled UTF-8", "GET Version SAORI/1.0\r\nCharset: UTF-8\r\n\r\n", none, k204},
+      // A value runs to the next CR: a Charset line after a bare LF inside it is the value's
+      // text (a file the script read, say), never the request's label.
+      {"Charset line inside a value", "EXECUTE SAORI/1.0\r\nArgument0: Set\r\nArgument1: :Ct\nCharset:\t\tutf-8\t\t\r\n\r\n",
+       "Set|:Ct\nCharset:\t\tutf-8\t\t", answer("Shift_JIS", "Result: [:Ct\nCharset:\t\tutf-8\t\t]\r\n")},
+      {"Charset line after a bare CR", request("X-Note: x\rCharset: UTF-8\r\n", "Set", nihongo8),
+       "Set|" + nihongo8, answer("Shift_JIS", "Result: [" + nihongo8 + "]\r\n")},
   };
   for (const auto &c : cases) {
     std::string seen = none;
@@ -187,10 +199,19 @@ TEST(SaoriFrame, StrictShiftJisConversion) {
       {"kana, kanji, halfwidth kana", "あ漢ｱ", strictconversion::ok, "\x82\xA0\x8A\xBF\xB1"},
       {"NEC and IBM extensions", "①髙", strictconversion::ok, "\x87\x40\xFB\xFC"},
       {"fullwidth forms", "～￠－", strictconversion::ok, "\x81\x60\x81\x91\x81\x7C"},
-      {"wave dash", "〜", strictconversion::unmappable, ""},
-      {"cent sign", "¢", strictconversion::unmappable, ""},
-      {"minus sign", "−", strictconversion::unmappable, ""},
-      {"double vertical line", "‖", strictconversion::unmappable, ""},
+      // One JIS X 0208 character each, named by the JIS standard's mapping: code page 932's bytes.
+      {"wave dash", "〜", strictconversion::ok, "\x81\x60"},
+      {"minus sign", "−", strictconversion::ok, "\x81\x7C"},
+      {"double vertical line", "‖", strictconversion::ok, "\x81\x61"},
+      {"cent sign", "¢", strictconversion::ok, "\x81\x91"},
+      {"pound sign", "£", strictconversion::ok, "\x81\x92"},
+      {"not sign", "¬", strictconversion::ok, "\x81\xCA"},
+      {"em dash", "—", strictconversion::ok, "\x81\x5C"},
+      {"all seven amid text", "a〜−‖¢£¬—z", strictconversion::ok,
+       "a\x81\x60\x81\x7C\x81\x61\x81\x91\x81\x92\x81\xCA\x81\x5Cz"},
+      // 0x5C and 0x7E are other characters in code page 932: still refused.
+      {"yen sign", "¥", strictconversion::unmappable, ""},
+      {"overline", "‾", strictconversion::unmappable, ""},
       {"emoji", "\xF0\x9F\x98\x80", strictconversion::unmappable, ""},
       {"Hangul", "한", strictconversion::unmappable, ""},
       {"Shift_JIS bytes", "\x82\xA0", strictconversion::notutf8, ""},

@@ -157,7 +157,8 @@ TEST(BadInput, Sumfetch) {
       {"UTF-8, 1 MB of kanji", utf8("Calc", repeat("\xE6\xBC\xA2", (1 << 20) / 3)), LONG_MAX, "fail in UTF-8"},
       {"UTF-8, embedded NUL", utf8("Calc", std::string("\xE3\x81\x82\0\xF0\x9F\x98\x80", 8)), LONG_MAX, "fail in UTF-8"},
       {"UTF-8, emoji expression", utf8("Calc", "1+\xF0\x9F\x98\x80"), LONG_MAX, k400},
-      {"UTF-8, wave dash", utf8("Calc", "1\xE3\x80\x9C" "2"), LONG_MAX, k400},
+      {"UTF-8, yen sign", utf8("Calc", "1\xC2\xA5" "2"), LONG_MAX, k400},
+      {"UTF-8, wave dash", utf8("Calc", "1\xE3\x80\x9C" "2"), LONG_MAX, "fail in UTF-8"},
       {"UTF-8 label, Shift_JIS expression", utf8("Calc", "\x82\xA0"), LONG_MAX, "fail"},
       {"UTF-8 proxy text with emoji", utf8("SetProxy", "\xF0\x9F\x98\x80:8080"), LONG_MAX, k400},
   };
