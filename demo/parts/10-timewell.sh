@@ -7,8 +7,10 @@ trap 'tests/services/chronyd stop "$dir"' EXIT
 port=$(cat "$dir/port")
 echo "== timewell: Check 127.0.0.1:$port (chronyd), Linux plug-in"
 (cd dist/linux && ./pluginhost timewell.dll Check "127.0.0.1:$port")
-for arch in $(tests/wine-arches); do
-  echo "== timewell: Check 127.0.0.1:$port (chronyd), Windows $arch DLL under Wine"
+for entry in $(tests/wine-arches); do
+  arch=${entry%-emulated} how="under Wine"
+  [ "$entry" = "$arch" ] || how="under Wine (emulated)"
+  echo "== timewell: Check 127.0.0.1:$port (chronyd), Windows $arch DLL $how"
   (cd dist/windows-$arch && ../../tests/wine-run pluginhost.exe timewell.dll Check "127.0.0.1:$port")
 done
 echo "== timewell: Set without the right to set the clock (Linux): the platform refuses"

@@ -18,8 +18,10 @@ for expression in "1+1" "2^10" "hello"; do
   echo "== sumfetch: SetProxy $via, Calc \"$expression\", Linux plug-in"
   (cd dist/linux && ./pluginhost sumfetch.dll --folder "$dir/linux/" --request "$dir/setproxy" \
      Calc "$expression")
-  for arch in $(tests/wine-arches); do
-    echo "== sumfetch: the same, Windows $arch DLL under Wine"
+  for entry in $(tests/wine-arches); do
+    arch=${entry%-emulated} how="under Wine"
+    [ "$entry" = "$arch" ] || how="under Wine (emulated)"
+    echo "== sumfetch: the same, Windows $arch DLL $how"
     (cd dist/windows-$arch && ../../tests/wine-run pluginhost.exe sumfetch.dll \
        --folder "Z:$(printf '%s' "$dir/windows-$arch/" | tr / '\\')" --request "Z:$dir/setproxy" \
        Calc "$expression") | tr -d '\r'

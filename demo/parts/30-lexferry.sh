@@ -32,8 +32,10 @@ for pair in "ja2en ja.txt" "en2ja en.txt"; do
   (cd dist/linux && ./pluginhost "lexferry-$1.dll" --folder "$dir/linux/Host/Plugin/lexferry/" \
      --setproxy "$via" --consult-file "$dir/$2") >"$dir/answer" 2>"$dir/stderr"
   show
-  for arch in $(tests/wine-arches); do
-    echo "== lexferry-$1: the same, Windows $arch DLL under Wine"
+  for entry in $(tests/wine-arches); do
+    arch=${entry%-emulated} how="under Wine"
+    [ "$entry" = "$arch" ] || how="under Wine (emulated)"
+    echo "== lexferry-$1: the same, Windows $arch DLL $how"
     folder="Z:$(printf '%s' "$dir/windows-$arch/Host/Plugin/lexferry/" | tr / '\\')"
     (cd dist/windows-$arch && LOCPATH=$dir/locale LANG=ja_JP.UTF-8 ../../tests/wine-run pluginhost.exe \
        "lexferry-$1.dll" --folder "$folder" --setproxy "$via" --consult-file "Z:$dir/$2") \

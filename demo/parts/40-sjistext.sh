@@ -22,7 +22,9 @@ done
 show() { iconv -f CP932 -t UTF-8 | tr -d '\r'; }
 echo "== sjistext: the answers of the Linux plug-in"
 (cd dist/linux && ./pluginhost samples/sjistext.dll "${requests[@]}" 2>/dev/null) | show
-for arch in $(tests/wine-arches); do
-  echo "== sjistext: the same requests, Windows $arch DLL under Wine"
+for entry in $(tests/wine-arches); do
+  arch=${entry%-emulated} how="under Wine"
+  [ "$entry" = "$arch" ] || how="under Wine (emulated)"
+  echo "== sjistext: the same requests, Windows $arch DLL $how"
   (cd dist/windows-$arch && ../../tests/wine-run pluginhost.exe samples/sjistext.dll "${requests[@]}" 2>/dev/null) | show
 done
