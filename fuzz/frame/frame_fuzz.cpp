@@ -1,14 +1,16 @@
 // Any bytes as a host's request block to the SAORI frame, with one command "Echo" that
 // answers its parameter in brackets. Besides the frame's answer forms, the answer must say
 // in its Charset line what it holds: a UTF-8 answer is well-formed UTF-8 and gives back the
-// request's parameter exactly as the host wrote it (the conversion to Shift_JIS and back
-// loses nothing, or the request is refused), and a Shift_JIS answer gives back the
-// parameter's bytes unchanged.
+// request's parameter as the host wrote it, but for the characters that the JIS standard
+// names otherwise than code page 932, which come back under code page 932's names (the
+// conversion to Shift_JIS and back loses nothing else, or the request is refused), and a
+// Shift_JIS answer gives back the parameter's bytes unchanged.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "codepage.h"
 #include "hostblock.h"
 #include "saori.h"
 
@@ -63,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (!hasargument) std::abort();
   const std::string result = "Result: [" + argument + "]\r\n\r\n";
   if (a == sjis + result) return 0;
-  if (a == utf8 + result && wellformedutf8(a)) return 0;
+  const std::string named = "Result: [" + cp932names(argument.data(), argument.size()) + "]\r\n\r\n";
+  if (a == utf8 + named && wellformedutf8(a)) return 0;
   std::abort();
 }
