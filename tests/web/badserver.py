@@ -31,7 +31,6 @@ Log (--log): the request line and each header as "Name: value", then an empty li
 every request, appended and flushed before the answer starts (the format of webserver.py).
 """
 import argparse
-import os
 import re
 import socket
 import socketserver
@@ -39,6 +38,8 @@ import struct
 import sys
 import threading
 import time
+
+from webserver import serve   # beside this file
 
 KINDS = ("fine", "silent", "dripbody", "dripheaders", "endless", "reset", "redirectloop")
 HOLD_LIMIT = 600     # seconds: a connection left open by a client that never comes back
@@ -179,17 +180,7 @@ def main():
     server = Server(("127.0.0.1", a.port), Handler)
     server.logpath = a.log
     server.interval = a.interval
-    if a.pidfile:
-        with open(a.pidfile, "w") as f:
-            f.write("%d\n" % os.getpid())
-    with open(a.portfile + ".tmp", "w") as f:
-        f.write("%d\n" % server.server_address[1])
-    os.replace(a.portfile + ".tmp", a.portfile)
-    try:
-        server.serve_forever()
-    except KeyboardInterrupt:
-        pass
-    return 0
+    return serve(server, a.portfile, a.pidfile)
 
 
 if __name__ == "__main__":

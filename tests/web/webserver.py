@@ -156,13 +156,19 @@ def main():
     server = Server(("127.0.0.1", a.port), Handler)
     server.docroots = [os.path.abspath(d) for d in a.docroot]
     server.logpath = a.log
-    if a.pidfile:
-        with open(a.pidfile, "w") as f:
+    return serve(server, a.portfile, a.pidfile)
+
+
+def serve(server, portfile, pidfile):
+    """Writes the pid file and the port file of a listening server, then serves until ended
+    (the test servers beside this one start the same way)."""
+    if pidfile:
+        with open(pidfile, "w") as f:
             f.write("%d\n" % os.getpid())
     # Written last and atomically: a reader that sees the port can connect at once.
-    with open(a.portfile + ".tmp", "w") as f:
+    with open(portfile + ".tmp", "w") as f:
         f.write("%d\n" % server.server_address[1])
-    os.replace(a.portfile + ".tmp", a.portfile)
+    os.replace(portfile + ".tmp", portfile)
     try:
         server.serve_forever()
     except KeyboardInterrupt:
