@@ -53,6 +53,18 @@ bool utf8charset(std::string name) {
   return name == "utf-8" || name == "utf8";
 }
 
+void saorireply::line(const char *name, const std::string &value) {
+  m_lines += name;
+  m_lines += ": ";
+  std::size_t from = m_lines.size();
+  m_lines += value;
+  for (std::size_t i = from; i < m_lines.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(m_lines[i]);
+    if (c < 0x20 || c == 0x7F) m_lines[i] = ' ';
+  }
+  m_lines += "\r\n";
+}
+
 static bool labelledutf8(const char *text) {
   // Header lines follow the request line and end at the first empty line; the first Charset
   // line counts. A line starts after a CR LF and runs to the next CR, as an argument's value
@@ -107,13 +119,13 @@ std::string saorianswer(const char *text, saoridispatch dispatch, void *instance
         std::string lines;
         // Should the converter fail here (memory, or none to be had for a request that was
         // all ASCII), a Shift_JIS answer would reach the script garbled: no answer instead.
-        if (ascii(reply.lines))
-          lines.swap(reply.lines);
-        else if (!sjistoutf8(reply.lines.data(), reply.lines.size(), lines))
+        if (ascii(reply.lines()))
+          lines = reply.takelines();
+        else if (!sjistoutf8(reply.lines().data(), reply.lines().size(), lines))
           throw std::bad_alloc();
         return "SAORI/1.0 200 OK\r\nCharset: UTF-8\r\n" + lines + "\r\n";
       }
-      return "SAORI/1.0 200 OK\r\nCharset: Shift_JIS\r\n" + reply.lines + "\r\n";
+      return "SAORI/1.0 200 OK\r\nCharset: Shift_JIS\r\n" + reply.lines() + "\r\n";
     case saoristatus::nocontent:
       return kNoContent;
     case saoristatus::badrequest:

@@ -6,9 +6,23 @@
 
 enum class saoristatus { badrequest, nocontent, ok };
 
-struct saorireply {
+// What a command answers. The result lines of a 200 answer are added one by one through
+// line(), never written whole: a value is always one line of the answer, whatever a page or
+// a server put into it, so no command can hand a host a line it did not mean to.
+class saorireply {
+ public:
   saoristatus status = saoristatus::badrequest;
-  std::string lines;   // result lines of a 200 answer, each ending in CR LF
+
+  // Appends "name: value" CR LF. Each byte of value below 0x20 (CR, LF, TAB, ...) and 0x7F
+  // becomes a space. No Shift_JIS or UTF-8 character holds such a byte, so only those
+  // change; a clean value is kept byte for byte.
+  void line(const char *name, const std::string &value);
+  // The result lines so far, each ending in CR LF.
+  const std::string &lines() const { return m_lines; }
+  std::string &&takelines() { return static_cast<std::string &&>(m_lines); }
+
+ private:
+  std::string m_lines;
 };
 
 // Runs the command named by Argument0 with Argument1 as its parameter and returns true, or

@@ -86,7 +86,7 @@ bool sumfetchdispatch(void *instance, const std::string &command, const std::str
   }
   if (command == "Calc") {
     reply.status = saoristatus::ok;
-    reply.lines = "Result: " + calc(s, argument) + "\r\n";
+    reply.line("Result", calc(s, argument));
     return true;
   }
   return false;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "calendar.h"
 #include "clock.h"
@@ -127,17 +128,26 @@ int sntpreply(sntpquery &q, const unsigned char *reply, long length, std::int64_
 // transmit timestamp back, are dropped and the wait goes on for what is left of the 3 seconds:
 // the sender's address is easily forged and local port 1024 is known, so otherwise anyone able
 // to send one datagram here could set this machine's clock.
+//
+// Every datagram is read whole, up to the largest UDP payload: one larger than the reply's 48
+// bytes, from anyone, must not make the receive fail (a datagram too large for the buffer is
+// an error on every platform), and the server's own reply may carry more after its header
+// (extension fields, a MAC), which is not looked at. The first 48 bytes go to packet.
 static long awaitreply(udpsocket s, const sntpquery &q, unsigned char *packet) {
   using clock = std::chrono::steady_clock;
   const clock::time_point deadline = clock::now() + std::chrono::seconds(kSntpWaitSeconds);
+  std::vector<unsigned char> datagram(kUdpLargestPayload);
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
     if (left <= 0 || !udpwait(s, static_cast<int>(left))) return -1;
     udpaddress from;
-    std::memset(packet, 0, kSntpPacketSize);
-    long got = udprecvfrom(s, packet, kSntpPacketSize, &from);
+    long got = udprecvfrom(s, datagram.data(), datagram.size(), &from);
     if (got < 0) return -1;
-    if (udpsamepeer(from, q.server) && sntpanswers(q, packet, got)) return got;
+    if (udpsamepeer(from, q.server) && sntpanswers(q, datagram.data(), got)) {
+      std::memset(packet, 0, kSntpPacketSize);
+      std::memcpy(packet, datagram.data(), static_cast<std::size_t>(got < kSntpPacketSize ? got : kSntpPacketSize));
+      return got;
+    }
   }
 }
 

@@ -17,19 +17,23 @@ static bool formattime(std::int64_t secs, char *out, std::size_t size) {
   return true;
 }
 
-std::string timewellresult(int ok, const sntpquery &q) {
+void timewellresult(int ok, const sntpquery &q, saorireply &reply) {
   char server[64], local[64];
   if (!ok || !formattime(q.serversecs, server, sizeof server) ||
-      !formattime(q.localsecs, local, sizeof local))
-    return "Result: NG\r\n";
+      !formattime(q.localsecs, local, sizeof local)) {
+    reply.line("Result", "NG");
+    return;
+  }
   // Its size is printed without a sign (the two times show which clock was ahead). Both times
   // are 64-bit, so a server in 2104 and a local clock in 1970 are still the right distance apart.
   long long distance = static_cast<long long>(q.serversecs - q.localsecs);
   if (distance < 0) distance = -distance;
   char values[64];
   std::snprintf(values, sizeof values, "%lld", distance);
-  return std::string("Result: OK\r\nValue0: ") + server + "\r\nValue1: " + local +
-         "\r\nValue2: " + values + "\r\n";
+  reply.line("Result", "OK");
+  reply.line("Value0", server);
+  reply.line("Value1", local);
+  reply.line("Value2", values);
 }
 
 bool timewelldispatch(void *, const std::string &command, const std::string &argument,
@@ -44,11 +48,11 @@ bool timewelldispatch(void *, const std::string &command, const std::string &arg
 
   reply.status = saoristatus::ok;
   if (!isconnected()) {
-    reply.lines = "Result: ERR_CONNECT\r\n";
+    reply.line("Result", "ERR_CONNECT");
     return true;
   }
   sntpquery q;
   int ok = sntpexchange(q, argument.c_str(), setclock);
-  reply.lines = timewellresult(ok, q);
+  timewellresult(ok, q, reply);
   return true;
 }

@@ -8,7 +8,7 @@
 struct sntpquery;
 
 // The result lines of a finished exchange: OK with the three values, or NG.
-std::string timewellresult(int ok, const sntpquery &q);
+void timewellresult(int ok, const sntpquery &q, saorireply &reply);
 
 // The plug-in's command table for the SAORI frame.
 bool timewelldispatch(void *instance, const std::string &command, const std::string &argument,

@@ -7,6 +7,9 @@
 #include <cstring>
 
 typedef std::intptr_t udpsocket;
+// The largest payload a UDP datagram can carry (IPv6's 65,527 bytes, rounded up): a buffer
+// of this size takes any datagram whole.
+const std::size_t kUdpLargestPayload = 65536;
 const udpsocket kNoSocket = -1;
 
 // A peer of a datagram: where a request goes and where a reply came from.

@@ -4,7 +4,8 @@
 // request's parameter as the host wrote it, but for the characters that the JIS standard
 // names otherwise than code page 932, which come back under code page 932's names (the
 // conversion to Shift_JIS and back loses nothing else, or the request is refused), and a
-// Shift_JIS answer gives back the parameter's bytes unchanged.
+// Shift_JIS answer gives back the parameter's bytes unchanged; in either, each control byte
+// of the parameter (below 0x20, and 0x7F) comes back as a space, so that it stays one line.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +20,7 @@ namespace {
 bool echo(void *, const std::string &command, const std::string &argument, saorireply &reply) {
   if (command != "Echo") return false;
   reply.status = saoristatus::ok;
-  reply.lines = "Result: [" + argument + "]\r\n";
+  reply.line("Result", "[" + argument + "]");
   return true;
 }
 
@@ -50,6 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::string text(reinterpret_cast<const char *>(data), size);
   std::string argument;
   bool hasargument = getargument(text.c_str(), 1, argument) != 0;
+  // A value is one line: each control byte of it comes back as a space.
+  for (char &c : argument)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
 
   char *block = hostalloc(size);
   if (size) std::memcpy(block, data, size);

@@ -4,7 +4,8 @@
 // a line after a CR LF, before the empty line; never text inside a value, which runs to the
 // next CR), and the commands must agree with each other: a text that Length refuses is
 // refused by the others, the substring from 0 of every character is the text itself, and
-// FullWidth gives well-formed text that FullWidth leaves as it is.
+// FullWidth gives well-formed text that FullWidth leaves as it is; no value holds a control
+// byte.
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -78,7 +79,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (whole != "\n400" || full != "\n400") std::abort();
     return 0;
   }
-  if (whole != text || full == "\n400") std::abort();
-  if (result("Length", full) == "\n400" || result("FullWidth", full) != full) std::abort();
+  // Control bytes come back as spaces (a value is one line of the answer): no answer holds
+  // one, and FullWidth, which widens spaces, is only idempotent on texts without them.
+  std::string clean = text;
+  bool controls = false;
+  for (char &c : clean)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ', controls = true;
+  if (whole != clean || full == "\n400") std::abort();
+  for (char c : full)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) std::abort();
+  if (result("Length", full) == "\n400") std::abort();
+  if (!controls && result("FullWidth", full) != full) std::abort();
   return 0;
 }

@@ -151,7 +151,7 @@ bool sjistextdispatch(void *, const std::string &command, const std::string &arg
     return false;
   }
   reply.status = saoristatus::ok;
-  reply.lines = "Result: " + result + "\r\n";
+  reply.line("Result", result);
   return true;
 }
 

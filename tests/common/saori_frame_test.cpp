@@ -23,7 +23,8 @@ bool echodispatch(void *seen, const std::string &command, const std::string &arg
   if (seen) *static_cast<std::string *>(seen) = command + "|" + argument;
   if (command == kJikoku) {
     reply.status = saoristatus::ok;
-    reply.lines = "Result: " + kShogo + "\r\nValue0: [" + argument + "]\r\n";
+    reply.line("Result", kShogo);
+    reply.line("Value0", "[" + argument + "]");
     return true;
   }
   if (command == "Quiet") {
@@ -32,7 +33,7 @@ bool echodispatch(void *seen, const std::string &command, const std::string &arg
   }
   if (command != "Check" && command != "Set") return false;
   reply.status = saoristatus::ok;
-  reply.lines = "Result: [" + argument + "]\r\n";
+  reply.line("Result", "[" + argument + "]");
   return true;
 }
 
@@ -79,7 +80,7 @@ TEST(SaoriFrame, AnswersEveryRequestForm) {
       {"LF line ends run the value on", "EXECUTE\nArgument0: Check\nArgument1: x\n\n", k400},
       {"empty Argument1", exec + "Argument0: Check\r\nArgument1: \r\n\r\n", ok("")},
       {"only Argument10", exec + "Argument0: Check\r\nArgument10: x\r\n\r\n", k400},
-      {"value kept untrimmed", exec + "Argument0: Set\r\nArgument1:  a\tb \r\n", ok(" a\tb ")},
+      {"value kept untrimmed", exec + "Argument0: Set\r\nArgument1:  a b \r\n", ok(" a b ")},
       {"value to the end of text", exec + "Argument0: Set\r\nArgument1: tail", ok("tail")},
       {"first occurrence wins", exec + "Argument0: Set\r\nArgument1: Argument1: y\r\nArgument1: z\r\n", ok("Argument1: y")},
       {"no content command", exec + "Argument0: Quiet\r\nArgument1: \r\n\r\n", k204},
@@ -89,6 +90,39 @@ TEST(SaoriFrame, AnswersEveryRequestForm) {
   for (const framecase &c : cases) EXPECT_EQ(roundtrip(c.request), c.answer) << c.what;
   EXPECT_EQ(k400.size(), 29u);
   EXPECT_EQ(k204.size(), 28u);
+}
+
+// A value is one line of the answer, whatever the command was given or found: each control
+// byte in it (TAB, LF, a bare CR, DEL, ...) comes back as a space, in either charset, so no
+// text can add a line such as "Result: FAKE" to an answer. The command still sees its
+// argument as the host wrote it; clean values and Shift_JIS trail bytes stay as they are.
+TEST(SaoriFrame, ValuesAreOneLine) {
+  const std::string exec = "EXECUTE SAORI/1.0\r\nCharset: Shift_JIS\r\nArgument0: Set\r\nArgument1: ";
+  const std::string exec8 = "EXECUTE SAORI/1.0\r\nCharset: UTF-8\r\nArgument0: Set\r\nArgument1: ";
+  struct {
+    const char *what;
+    std::string request, seen, answer;
+  } cases[] = {
+      {"LF and a forged result line", exec + "42\nValue0: x\nResult: FAKE\r\n", "Set|42\nValue0: x\nResult: FAKE",
+       ok("42 Value0: x Result: FAKE")},
+      {"TAB, VT, FF, ESC, DEL", exec + "a\tb\vc\fd\x1B" "e\x7F" "f\r\n", "Set|a\tb\vc\fd\x1B" "e\x7F" "f",
+       ok("a b c d e f")},
+      {"bytes 0x01 and 0x1F", exec + "\x01x\x1F\r\n", "Set|\x01x\x1F", ok(" x ")},
+      {"Shift_JIS trail bytes 0x5C and 0x7E stay", exec + "\x83\x5C\x81\x7E\r\n", "Set|\x83\x5C\x81\x7E",
+       ok("\x83\x5C\x81\x7E")},
+      {"UTF-8 host, LF in the value", exec8 + "日本\n語\r\n", "Set|\x93\xFA\x96\x7B\n\x8C\xEA",
+       "SAORI/1.0 200 OK\r\nCharset: UTF-8\r\nResult: [日本 語]\r\n\r\n"},
+  };
+  for (const auto &c : cases) {
+    std::string seen;
+    EXPECT_EQ(roundtrip(c.request, &seen), c.answer) << c.what;
+    EXPECT_EQ(seen, c.seen) << c.what;
+  }
+  // The rule belongs to every line a command adds, not only to arguments it echoes.
+  saorireply r;
+  r.line("Result", std::string("42\rValue0: injected\rResult: FAKE"));
+  r.line("Value0", std::string("a\0b", 3));
+  EXPECT_EQ(r.lines(), "Result: 42 Value0: injected Result: FAKE\r\nValue0: a b\r\n");
 }
 
 // The same commands from a host that writes Shift_JIS and from one that writes UTF-8: the
@@ -174,7 +208,7 @@ TEST(SaoriFrame, AnswersInTheCharsetOfTheRequest) {
       // A value runs to the next CR: a Charset line after a bare LF inside it is the value's
       // text (a file the script read, say), never the request's label.
       {"Charset line inside a value", "EXECUTE SAORI/1.0\r\nArgument0: Set\r\nArgument1: :Ct\nCharset:\t\tutf-8\t\t\r\n\r\n",
-       "Set|:Ct\nCharset:\t\tutf-8\t\t", answer("Shift_JIS", "Result: [:Ct\nCharset:\t\tutf-8\t\t]\r\n")},
+       "Set|:Ct\nCharset:\t\tutf-8\t\t", answer("Shift_JIS", "Result: [:Ct Charset:  utf-8  ]\r\n")},
       {"Charset line after a bare CR", request("X-Note: x\rCharset: UTF-8\r\n", "Set", nihongo8),
        "Set|" + nihongo8, answer("Shift_JIS", "Result: [" + nihongo8 + "]\r\n")},
   };

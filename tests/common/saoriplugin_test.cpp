@@ -29,9 +29,9 @@ bool counterdispatch(void *instance, const std::string &command, const std::stri
   counter &c = *static_cast<counter *>(instance);
   ++c.requests;
   if (command == "Count")
-    reply.lines = "Result: " + std::to_string(c.requests) + "\r\n";
+    reply.line("Result", std::to_string(c.requests));
   else if (command == "Folder")
-    reply.lines = "Result: " + c.folder + "\r\n";
+    reply.line("Result", c.folder);
   else
     return false;
   reply.status = saoristatus::ok;

@@ -50,8 +50,9 @@ static long long openbound(const char *address, int *port) {
   return s;
 }
 
-udpresponder::udpresponder(mode m, std::string answer, int waitseconds, const char *address)
-    : m_mode(m), m_answer(std::move(answer)), m_wait(waitseconds) {
+udpresponder::udpresponder(mode m, std::string answer, int waitseconds, const char *address,
+                           std::size_t forgerysize)
+    : m_mode(m), m_answer(std::move(answer)), m_wait(waitseconds), m_forgerysize(forgerysize) {
   m_sock = openbound(address, &m_port);
   if (m_sock < 0) return;
   if (m_mode == spoofed || m_mode == spoofedfirst) m_other = openbound(address, nullptr);
@@ -92,7 +93,7 @@ void udpresponder::run() {
   if (m_mode == silent) return;
   std::string stamp = m_request.size() >= 48 ? m_request.substr(40, 8) : std::string(8, '\0');
   if (m_mode != reply && m_mode != copiedstamps) {
-    std::string forgery(48, '\0');
+    std::string forgery(m_forgerysize < 48 ? 48 : m_forgerysize, '\0');
     forgery[0] = 0x1C;   // version 3, server, stratum 1, transmit fraction 1: a time it would take
     forgery[1] = 1;
     forgery[47] = 1;
@@ -100,7 +101,8 @@ void udpresponder::run() {
     std::string originate = stamp;
     if (ownport) originate[7] = static_cast<char>(originate[7] ^ 1);
     forgery.replace(24, 8, originate);
-    sendto(ownport ? m_sock : m_other, forgery.data(), 48, 0, reinterpret_cast<sockaddr *>(&from), flen);
+    sendto(ownport ? m_sock : m_other, forgery.data(), static_cast<int>(forgery.size()), 0,
+           reinterpret_cast<sockaddr *>(&from), flen);
   }
   if (m_mode == reply || m_mode == spoofedfirst || m_mode == forgedfirst || m_mode == copiedstamps) {
     std::string answer = m_answer;

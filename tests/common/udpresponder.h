@@ -24,7 +24,9 @@ class udpresponder {
     copiedstamps,   // the answer with the request's stamp at 24, 32 and 40, as ntpd's kiss-o'-death
   };
   // address: a numeric IPv4 or IPv6 address; ok() tells whether a socket could be bound there.
-  udpresponder(mode m, std::string answer, int waitseconds = 6, const char *address = "127.0.0.1");
+  // forgerysize: the bytes of each forgery (48, or more with zeros after the header).
+  udpresponder(mode m, std::string answer, int waitseconds = 6, const char *address = "127.0.0.1",
+               std::size_t forgerysize = 48);
   ~udpresponder();
   int port() const { return m_port; }
   bool ok() const { return m_sock >= 0; }
@@ -39,5 +41,6 @@ class udpresponder {
   int m_port = 0;
   int m_fromport = 0;
   int m_wait;
+  std::size_t m_forgerysize;
   std::thread m_thread;
 };

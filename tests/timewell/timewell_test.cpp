@@ -50,6 +50,13 @@ std::int64_t localsecs(int y, int mo, int d, int h, int mi, int s) {
   return static_cast<std::int64_t>(std::mktime(&tm));
 }
 
+// The result lines that timewellresult gives for a finished exchange.
+std::string resultlines(int ok, const sntpquery &q) {
+  saorireply r;
+  timewellresult(ok, q, r);
+  return r.lines();
+}
+
 bool sandboxed() { return std::getenv("ONDREL_SANDBOX") != nullptr; }
 
 // The local time zone set to a POSIX TZ text for the life of the object (one test), then put
@@ -211,7 +218,7 @@ TEST(Timewell, AnswerPast2038) {
     sntpquery q;
     q.serversecs = c.server;
     q.localsecs = c.local;
-    EXPECT_EQ(timewellresult(1, q), c.lines) << c.server << " " << c.local;
+    EXPECT_EQ(resultlines(1, q), c.lines) << c.server << " " << c.local;
   }
   // The clock is set from the same breakdown: 2038-01-19 03:14:08 UTC is 12:14:08 in Japan.
   g_fakeclock = fakeclockstate();
@@ -292,7 +299,10 @@ TEST(Timewell, ExchangeWithScriptedServer) {
       {"a forgery from the server's port first, then the server", udpresponder::forgedfirst, 48, 0x1C, 2, false, 1, false},
       {"empty datagram: no originate, ignored", udpresponder::reply, 0, 0x1C, 2, false, 0, true},
       {"47 bytes", udpresponder::reply, 47, 0x1C, 2, false, 0, false},
-      {"1500 bytes", udpresponder::reply, 1500, 0x1C, 2, false, 0, false},
+      // The server's own reply is judged by its first 48 bytes, whatever follows them
+      // (extension fields, a MAC).
+      {"68 bytes: a 20-byte MAC after the header", udpresponder::reply, 68, 0x1C, 2, false, 1, false},
+      {"1500 bytes", udpresponder::reply, 1500, 0x1C, 2, false, 1, false},
       {"no reply within 3 s", udpresponder::silent, -1, 0x1C, 2, false, 0, true},
   };
   for (const auto &c : cases) {
@@ -324,6 +334,24 @@ TEST(Timewell, ExchangeWithScriptedServer) {
       EXPECT_EQ(q.serversecs, static_cast<std::int64_t>(now1900) - kUnixEpochOn1900) << c.what;
       EXPECT_LE(std::llabs(q.localsecs - q.serversecs), 1) << c.what;
       EXPECT_EQ(g_fakeclock.last.milliseconds, 500) << c.what;
+    }
+  }
+}
+
+// Datagrams of any size from another sender during an exchange are ignored, as 48-byte ones
+// are: none of them can end the wait or make the receive fail, and the server's reply after
+// them is taken.
+TEST(Timewell, LargeDatagramsFromOthersAreIgnored) {
+  for (std::size_t size : {49, 512, 1500, 65507}) {
+    for (udpresponder::mode mode : {udpresponder::spoofedfirst, udpresponder::forgedfirst}) {
+      g_fakeclock = fakeclockstate();
+      std::uint32_t now1900 = static_cast<std::uint32_t>(std::time(nullptr)) + kUnixEpochOn1900;
+      udpresponder server(mode, sntppacket(now1900, 0x80000000u), 6, "127.0.0.1", size);
+      sntpquery q;
+      std::string text = "127.0.0.1:" + std::to_string(server.port());
+      EXPECT_EQ(sntpexchange(q, text.c_str(), 0), 1) << size << " bytes, mode " << mode;
+      EXPECT_EQ(q.serversecs, static_cast<std::int64_t>(now1900) - kUnixEpochOn1900) << size;
+      EXPECT_EQ(server.request().size(), 48u);
     }
   }
 }
@@ -436,16 +464,16 @@ TEST(Timewell, ResultLines) {
   sntpquery q;
   q.serversecs = localsecs(2007, 4, 12, 10, 17, 10);
   q.localsecs = localsecs(2007, 4, 12, 10, 17, 7);
-  std::string lines = timewellresult(1, q);
+  std::string lines = resultlines(1, q);
   EXPECT_EQ(lines, "Result: OK\r\nValue0: 2007,04,12,10,17,10\r\nValue1: 2007,04,12,10,17,07\r\nValue2: 3\r\n");
   EXPECT_EQ(std::string("SAORI/1.0 200 OK\r\nCharset: Shift_JIS\r\n").size() + lines.size() + 2, 121u);
 
   // Ahead or behind by five seconds: the same unsigned distance.
   for (int delta : {5, -5}) {
     q.localsecs = q.serversecs + delta;
-    EXPECT_NE(timewellresult(1, q).find("Value2: 5\r\n"), std::string::npos) << delta;
+    EXPECT_NE(resultlines(1, q).find("Value2: 5\r\n"), std::string::npos) << delta;
   }
-  EXPECT_EQ(timewellresult(0, q), "Result: NG\r\n");
+  EXPECT_EQ(resultlines(0, q), "Result: NG\r\n");
 }
 
 TEST(Timewell, CommandNamesAreExact) {
@@ -460,7 +488,7 @@ TEST(Timewell, EmptyServerTextIsNG) {
   ASSERT_TRUE(timewelldispatch(nullptr, "Check", "", r));
   EXPECT_EQ(r.status, saoristatus::ok);
   // Without a connection the answer is ERR_CONNECT; with one, the empty text is refused.
-  EXPECT_TRUE(r.lines == "Result: NG\r\n" || r.lines == "Result: ERR_CONNECT\r\n") << r.lines;
+  EXPECT_TRUE(r.lines() == "Result: NG\r\n" || r.lines() == "Result: ERR_CONNECT\r\n") << r.lines();
 }
 
 // Names through a hosts file of the test's own (tests/timewell/ownhosts runs the program with
