@@ -38,8 +38,17 @@ char *lexconsult(const lexbuild &b, lexsettings &s, char *block, long *len) {
   std::snprintf(workpath, pathlen + 1, "%s%c%s", s.tempfolder.c_str(), kPathSeparator, b.buildname);
   *len = static_cast<long>(pathlen);
 
+  // The engine reads the work file by its name. It is handed over only while the name still
+  // holds the file the plug-in wrote, kept open meanwhile (on Windows no one else can then
+  // write, rename or remove it); a file put in its place gets no answer.
   char *answer = nullptr;
-  if (translationrequest(b, s, workpath, source)) answer = enginecall(s, workpath, len, source);
+  ownfileid workid;
+  if (translationrequest(b, s, workpath, source, &workid)) {
+    if (std::FILE *held = ownfilereopen(workpath, workid, "rb")) {
+      answer = enginecall(s, workpath, len, source);
+      std::fclose(held);
+    }
+  }
 
   if (!s.debug) std::remove(workpath);
   hostfree(workpath);

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "ownfile.h"
+
 // What distinguishes one build from the other, plus the service's address.
 struct lexbuild {
   const char *buildname;   // "lexferry-ja2en": user agent and work file name
@@ -59,10 +61,11 @@ std::string translationurl(const lexbuild &b, const char *encoded);
 // converted from UTF-8 to the ANSI code page, and one zero byte. False when memory runs out.
 bool convertpage(const char *page, std::size_t n, std::string &out);
 
-// Sends the source text to the service, leaves the converted page in the work file. 1 on
-// success, 0 on failure (see consult).
+// Sends the source text to the service, leaves the converted page in the work file, a new
+// file of the plug-in's own whose identity goes to *workid. 1 on success, 0 on failure (see
+// consult).
 int translationrequest(const lexbuild &b, const lexsettings &s, const char *workpath,
-                       const char *source);
+                       const char *source, ownfileid *workid);
 
 // Loads the script engine, checks it and lets it answer; otherwise makes the error answer.
 // The two blocks stay the caller's; *len holds the work path's length on entry and the

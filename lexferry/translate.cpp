@@ -9,6 +9,7 @@
 #include "codepage.h"
 #include "download.h"
 #include "lexferry.h"
+#include "ownfile.h"
 #include "textutil.h"
 
 std::string translationurl(const lexbuild &b, const char *encoded) {
@@ -57,27 +58,27 @@ bool readpage(std::FILE *f, std::vector<char> &page) {
 }
 
 int fetchandconvert(const lexbuild &b, const lexsettings &s, const char *workpath,
-                    const char *source, const std::string &pagepath) {
+                    const char *source, const std::string &pagepath, ownfileid *workid) {
   std::string utf8;
   if (!ansitoutf8(source, std::strlen(source), utf8)) return 0;
   std::vector<char> encoded(utf8.size() * 3 + 1, '\0');
   urlencode(utf8.c_str(), encoded.data(), static_cast<int>(utf8.size() * 3));
   std::string url = translationurl(b, encoded.data());
 
-  int result = downloadfile(s.haveproxy ? s.proxy.c_str() : nullptr, b.buildname, url.c_str(),
-                            pagepath.c_str());
+  // Both files are the plug-in's own, made anew (see ownfile.h). Without a page file nothing
+  // is fetched.
+  ownfileid pageid;
+  std::FILE *pagefile = ownfilecreate(pagepath.c_str(), &pageid);
+  if (!pagefile) return 0;
+  int result = downloadinto(s.haveproxy ? s.proxy.c_str() : nullptr, b.buildname, url.c_str(), pagefile);
 
-  // Whatever arrived, even after a failed download, becomes the work file.
-  std::FILE *in = std::fopen(pagepath.c_str(), "rb");
-  if (!in) return 0;
-  std::FILE *out = std::fopen(workpath, "wb");
-  if (!out) {
-    std::fclose(in);
-    return 0;
-  }
+  // Whatever arrived, even after a failed download, becomes the work file. The page is read
+  // back from the very file it went into, never by its name again.
   std::vector<char> page;
-  bool read = readpage(in, page);
-  std::fclose(in);
+  bool read = std::fflush(pagefile) == 0 && readpage(pagefile, page);
+  std::fclose(pagefile);
+  std::FILE *out = ownfilecreate(workpath, workid);
+  if (!out) return 0;
   std::string converted;
   if (!read || !convertpage(page.data(), page.size(), converted)) {
     std::fclose(out);
@@ -91,12 +92,12 @@ int fetchandconvert(const lexbuild &b, const lexsettings &s, const char *workpat
 }  // namespace
 
 int translationrequest(const lexbuild &b, const lexsettings &s, const char *workpath,
-                       const char *source) {
+                       const char *source, ownfileid *workid) {
   int result = 0;
   std::string pagepath;
   try {
     pagepath = std::string(workpath) + ".utf8";
-    result = fetchandconvert(b, s, workpath, source, pagepath);
+    result = fetchandconvert(b, s, workpath, source, pagepath, workid);
   } catch (const std::bad_alloc &) {
     result = 0;
   }

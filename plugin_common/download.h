@@ -8,7 +8,11 @@
 // longer), and keeps at most kDownloadPageLimit bytes of body (an endless body fills neither
 // the disk nor, in the callers that read the page whole, the memory). Each connect, send and
 // receive step still gives up after 30 s of silence where the platform honours that.
+//
+// Redirects are followed by the download itself, each one only where redirectallowed
+// (redirect.h) lets it go: to http or https, and never from the web into this machine.
 #pragma once
+#include <cstdio>
 
 // The longest a download takes, from the call to the return.
 constexpr unsigned long kDownloadDeadlineMs = 60000;
@@ -19,7 +23,14 @@ constexpr int kDownloadRedirectLimit = 20;
 
 // 1 when a response arrived, its status line and header lines whole (its body, maybe cut
 // short by a break, the deadline or the limit, is in the file, also for an HTTP error page;
-// after one redirect too many the file is empty); 0 when none did (no connection, no proxy,
-// no host, a server that never answered or never ended its header lines by the deadline,
-// or an output file that cannot be created).
+// after one redirect too many, or one that leaves the web, the file is empty); 0 when none did
+// (no connection, no proxy, no host, a server that never answered or never ended its header
+// lines by the deadline).
+//
+// The body goes into file, an open stream, from where it stands; the caller keeps the file.
+int downloadinto(const char *proxy, const char *agent, const char *url, std::FILE *file);
+
+// The same into a new file of the plug-in's own at outputpath (see ownfile.h: whatever stood
+// under the name is removed, never followed), which exists, empty, before anything goes over
+// the network. 0 at once, with nothing fetched or written, when that file cannot be made.
 int downloadfile(const char *proxy, const char *agent, const char *url, const char *outputpath);

@@ -4,7 +4,8 @@
 // choice, set the five time-outs to 30 s, open the URL bypassing the cache, and copy the body
 // through a 1024-byte buffer into the file, up to the page limit. The HTTP status is not
 // looked at, except that redirects are followed here (up to the redirect limit) rather than
-// inside WinInet, so that a redirect loop is counted and the deadline is seen between hops.
+// inside WinInet, so that a redirect loop is counted, the deadline is seen between hops, and
+// each target is put to redirectallowed before WinInet goes there (it would follow ftp:).
 //
 // The caller's thread (the host's) waits for that thread until the deadline. The time-outs
 // alone cannot bound a download: on Windows they count per step, so a server that sends a
@@ -24,6 +25,8 @@
 #include <string>
 
 #include "download.h"
+#include "ownfile.h"
+#include "redirect.h"
 
 namespace {
 
@@ -160,8 +163,9 @@ void fetch(transfer &t) {
       copybody(t, page);
       return;
     }
-    // One redirect too many: the page is empty, as when the body of a redirect is not kept.
-    if (redirects == kDownloadRedirectLimit || isexpired(t)) return;
+    // One redirect too many, or one that may not be followed (off the web, into this
+    // machine): the page is empty, as when the body of a redirect is not kept.
+    if (redirects == kDownloadRedirectLimit || isexpired(t) || !redirectallowed(target, next)) return;
     release(t, &transfer::page);
     target.swap(next);
   }
@@ -224,13 +228,8 @@ void cancelblocked(transfer &t, HANDLE thread) {
 
 }  // namespace
 
-int downloadfile(const char *proxy, const char *agent, const char *url, const char *outputpath) {
+int downloadinto(const char *proxy, const char *agent, const char *url, std::FILE *file) {
   DWORD start = GetTickCount();
-  // The file exists, empty, before any network call. A file that cannot be created gives 0
-  // at once: nothing would be kept, so nothing is fetched.
-  std::FILE *file = std::fopen(outputpath, "w+b");
-  if (!file) return 0;
-
   transfer t;
   t.proxy = proxy;
   t.agent = agent;
@@ -249,6 +248,16 @@ int downloadfile(const char *proxy, const char *agent, const char *url, const ch
     CloseHandle(thread);
   }
   DeleteCriticalSection(&t.lock);
-  std::fclose(file);
   return t.result;
+}
+
+int downloadfile(const char *proxy, const char *agent, const char *url, const char *outputpath) {
+  // The file exists, empty, before any network call. A file that cannot be made gives 0 at
+  // once: nothing would be kept, so nothing is fetched.
+  ownfileid id;
+  std::FILE *file = ownfilecreate(outputpath, &id);
+  if (!file) return 0;
+  int result = downloadinto(proxy, agent, url, file);
+  std::fclose(file);
+  return result;
 }

@@ -17,6 +17,11 @@ const std::size_t kMarkerLength = sizeof kMarker - 1;   // 30
 void extractresult(const char *path, char *&result) {
   FILE *page = std::fopen(path, "rt");
   if (!page) return;
+  extractresultfrom(page, result);
+  std::fclose(page);
+}
+
+void extractresultfrom(std::FILE *page, char *&result) {
   char piece[1024];
   while (std::fgets(piece, sizeof piece, page)) {
     // Plain byte searches: a page is not Shift_JIS text to be walked by characters.
@@ -36,5 +41,4 @@ void extractresult(const char *path, char *&result) {
     }
     break;   // later markers are never looked at, even when this one gave nothing
   }
-  std::fclose(page);
 }

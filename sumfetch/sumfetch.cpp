@@ -14,6 +14,7 @@
 #include "connected.h"
 #include "download.h"
 #include "extract.h"
+#include "ownfile.h"
 #include "textutil.h"
 
 #ifndef SUMFETCH_SEARCH_HOST
@@ -56,12 +57,22 @@ std::string calc(sumfetchsettings &s, const std::string &expression) {
     proxy = "";
   else if (s.proxymode == proxynamed)
     proxy = s.proxytext.c_str();
-  // Before load there is no file to fetch into: nothing is fetched and nothing written.
-  if (url.empty() || s.temppath.empty() ||
-      !downloadfile(proxy, kAgent, url.c_str(), s.temppath.c_str()))
-    return "ERR_DOWNLOAD";
+  // Before load there is no file to fetch into: nothing is fetched and nothing written. The
+  // page is a file of the plug-in's own (whatever stood under its name is removed, never
+  // written through); when it cannot be made, nothing is fetched either.
+  if (url.empty() || s.temppath.empty()) return "ERR_DOWNLOAD";
+  ownfileid id;
+  std::FILE *page = ownfilecreate(s.temppath.c_str(), &id);
+  if (!page) return "ERR_DOWNLOAD";
+  int fetched = downloadinto(proxy, kAgent, url.c_str(), page);
+  std::fclose(page);
+  if (!fetched) return "ERR_DOWNLOAD";
+  // Read back only if the name still holds that very file.
   char *answer = nullptr;
-  extractresult(s.temppath.c_str(), answer);
+  if (std::FILE *f = ownfilereopen(s.temppath.c_str(), id, "rt")) {
+    extractresultfrom(f, answer);
+    std::fclose(f);
+  }
   std::remove(s.temppath.c_str());   // a failing delete is of no consequence
   if (!answer) return "ERR_CALC";
   // Freed also when the copy runs out of memory (answers longer than a short string).

@@ -494,7 +494,8 @@ TEST(LexferryRequest, DirectToTheService) {
   lexsetproxy(s, nullptr, 0);
   fs::path work = fs::temp_directory_path() / "lexferry-direct-work";
   setenvironment("http_proxy", "http://127.0.0.1:9");   // would fail if it were used
-  EXPECT_EQ(translationrequest(direct, s, work.string().c_str(), "direct-to-service"), 1);
+  ownfileid id;
+  EXPECT_EQ(translationrequest(direct, s, work.string().c_str(), "direct-to-service", &id), 1);
   setenvironment("http_proxy", nullptr);
   EXPECT_EQ(readall(work), standinworkfile());
   EXPECT_FALSE(fs::exists(work.string() + ".utf8"));
