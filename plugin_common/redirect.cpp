@@ -146,7 +146,7 @@ bool loopback6(const unsigned char a[16]) {
                        (std::uint32_t(a[14]) << 8) | a[15];
   if (a[10] == 0xFF && a[11] == 0xFF) return loopback4(last);        // ::ffff:127.0.0.1
   if (a[10] != 0 || a[11] != 0) return false;
-  return last <= 1 || loopback4(last);                                // ::, ::1, ::127.0.0.1
+  return last <= 1 || (last >> 24) == 127;                            // ::, ::1, ::127.0.0.1
 }
 
 }  // namespace

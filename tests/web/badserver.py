@@ -4,6 +4,7 @@ proxies that hold connections, broken or hostile servers. The plug-ins' download
 whatever it does.
 
     badserver.py --port N --portfile FILE --log FILE [--pidfile FILE] [--interval SECONDS]
+                 [--sentinel-portfile FILE --sentinel-log FILE]
 
 Listens on 127.0.0.1 only (port 0 = any free port, written to --portfile once it listens).
 Takes requests in origin form and in the absolute form that a client sends to its proxy, so
@@ -21,6 +22,8 @@ names it in its query: "Calc dripbody", a text "dripbody" to translate):
                   client takes it, without end
     reset         a 200 head announcing 1 MiB, the page below and 8 KiB more, then a TCP reset
     redirectloop  302 to the same target with a counter added ("&loop=N"), every time
+    redirectto    302 to the URL after "redirectto=" in the target, percent-decoded: a server
+                  (or whoever answers a plain-HTTP request) that sends the client elsewhere
 
 Any other target: 404 with a short body. The page that a body begins with holds the
 calculator's answer "KIND = ok" behind the marker of the search engine's result page, and
@@ -29,8 +32,15 @@ what arrived before its download was cut can still answer.
 
 Log (--log): the request line and each header as "Name: value", then an empty line, for
 every request, appended and flushed before the answer starts (the format of webserver.py).
+
+The sentinel (--sentinel-portfile): a second port on 127.0.0.1 that stands for any other
+service of this machine (an FTP server, a local web service) a redirect might lead to. It
+greets each connection as an FTP server does ("220 ready"), so that a client that speaks FTP
+would go on, and logs "connection" and every line it receives to --sentinel-log: a test that
+expects nothing to reach this machine's services expects that log empty.
 """
 import argparse
+import os
 import re
 import socket
 import socketserver
@@ -38,10 +48,11 @@ import struct
 import sys
 import threading
 import time
+import urllib.parse
 
 from webserver import serve   # beside this file
 
-KINDS = ("fine", "silent", "dripbody", "dripheaders", "endless", "reset", "redirectloop")
+KINDS = ("fine", "silent", "dripbody", "dripheaders", "endless", "reset", "redirectloop", "redirectto")
 HOLD_LIMIT = 600     # seconds: a connection left open by a client that never comes back
 
 log_lock = threading.Lock()
@@ -146,6 +157,11 @@ class Handler(socketserver.BaseRequestHandler):
             self.request.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
             self.request.close()
             return False
+        if kind == "redirectto":
+            place = urllib.parse.unquote(target[target.find("redirectto=") + len("redirectto="):])
+            self.send(b"HTTP/1.1 302 Found\r\nLocation: %s\r\nContent-Length: 0\r\n\r\n"
+                      % place.encode("latin-1"))
+            return True
         # redirectloop: the same target again with a counter, so that no client can tell
         # that it has been there before
         m = re.search(r"([?&])loop=(\d+)", target)
@@ -163,6 +179,22 @@ class Handler(socketserver.BaseRequestHandler):
         return True
 
 
+class Sentinel(socketserver.StreamRequestHandler):
+    def handle(self):
+        def note(text):
+            with log_lock:
+                with open(self.server.logpath, "a", encoding="latin-1") as log:
+                    log.write(text + "\n")
+        note("connection")
+        try:
+            self.wfile.write(b"220 ready\r\n")
+            for line in self.rfile:
+                note(line.decode("latin-1").rstrip("\r\n"))
+                self.wfile.write(b"500 nothing here\r\n")
+        except OSError:
+            pass
+
+
 class Server(socketserver.ThreadingMixIn, socketserver.TCPServer):
     daemon_threads = True
     allow_reuse_address = True
@@ -176,7 +208,17 @@ def main():
     ap.add_argument("--log", required=True)
     ap.add_argument("--pidfile")
     ap.add_argument("--interval", type=float, default=0.5)
+    ap.add_argument("--sentinel-portfile")
+    ap.add_argument("--sentinel-log")
     a = ap.parse_args()
+    if a.sentinel_portfile:
+        sentinel = Server(("127.0.0.1", 0), Sentinel)
+        sentinel.logpath = a.sentinel_log
+        open(a.sentinel_log, "w").close()
+        threading.Thread(target=sentinel.serve_forever, daemon=True).start()
+        with open(a.sentinel_portfile + ".tmp", "w") as f:
+            f.write("%d\n" % sentinel.server_address[1])
+        os.replace(a.sentinel_portfile + ".tmp", a.sentinel_portfile)
     server = Server(("127.0.0.1", a.port), Handler)
     server.logpath = a.log
     server.interval = a.interval

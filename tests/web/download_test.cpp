@@ -8,6 +8,7 @@
 // where no name lookup can leave the machine.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -162,6 +163,62 @@ TEST_F(Download, MisbehavingServersThatEndTheDownloadThemselves) {
     for (std::size_t at = 0; (at = log.find("User-Agent: " + tagged + "\n", at)) != std::string::npos; ++at) ++seen;
     EXPECT_EQ(seen, c.requests) << c.kind;
   }
+}
+
+// Percent-encodes every byte but letters and digits: a URL carried whole inside another.
+std::string encoded(const std::string &text) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c)) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+TEST_F(Download, RedirectsStayOnTheWeb) {
+  // A page on the web (a host reached through the misbehaving server as named proxy) sends
+  // the download elsewhere. Off the web and onto this machine's own services it goes nowhere:
+  // the page is empty, and the sentinel, which stands for any local service (it greets as an
+  // FTP server does), sees no connection at all.
+  const std::string sport = trim(slurp(bad + "/sentinel-port"));
+  const std::string sentinel = "127.0.0.1:" + sport;
+  struct {
+    const char *what;
+    std::string to;
+    bool followed;
+  } cases[] = {
+      {"ftp", "ftp://" + sentinel + "/page.html", false},
+      {"gopher", "gopher://" + sentinel + "/1", false},
+      {"file", std::string("file://") + ONDREL_WEB_DOCROOT + "/page.html", false},
+      {"a loopback address", "http://" + sentinel + "/", false},
+      {"localhost, which a named proxy bypasses", "http://localhost:" + sport + "/", false},
+      {"loopback written as one number", "http://2130706433:" + sport + "/", false},
+      {"IPv4 loopback in IPv6 form", "http://[::ffff:127.0.0.1]:" + sport + "/", false},
+      {"another host on the web", "http://stand-in.invalid/fine", true},
+  };
+  for (const auto &c : cases) {
+    std::string tagged = agent + "-" + encoded(c.what).substr(0, 12);
+    std::string url = "http://stand-in.invalid/redirectto=" + encoded(c.to);
+    EXPECT_EQ(downloadfile(badaddress.c_str(), tagged.c_str(), url.c_str(), out.c_str()), 1) << c.what;
+    std::string got = slurp(out);
+    if (c.followed) {
+      EXPECT_NE(got.find("<b>fine = ok</b>"), std::string::npos) << c.what << ": " << got;
+    } else {
+      EXPECT_EQ(got, "") << c.what;
+    }
+  }
+  EXPECT_EQ(slurp(bad + "/sentinel.log"), "");
+
+  // From this machine to this machine the download goes on as before.
+  std::string url = "http://" + badaddress + "/redirectto=" + encoded(local("/page.html"));
+  EXPECT_EQ(downloadfile("", agent.c_str(), url.c_str(), out.c_str()), 1);
+  EXPECT_EQ(slurp(out), slurp(docroot + "/page.html"));
 }
 
 TEST_F(Download, NamedProxyBypassesLocalhost) {
