@@ -50,7 +50,7 @@ char *lexconsult(const lexbuild &b, lexsettings &s, char *block, long *len) {
     }
   }
 
-  if (!s.debug) std::remove(workpath);
+  if (!s.debug) ownfileremove(workpath, workid);
   hostfree(workpath);
   hostfree(source);
   return answer;

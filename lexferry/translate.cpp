@@ -58,7 +58,8 @@ bool readpage(std::FILE *f, std::vector<char> &page) {
 }
 
 int fetchandconvert(const lexbuild &b, const lexsettings &s, const char *workpath,
-                    const char *source, const std::string &pagepath, ownfileid *workid) {
+                    const char *source, const std::string &pagepath, ownfileid *pageid,
+                    ownfileid *workid) {
   std::string utf8;
   if (!ansitoutf8(source, std::strlen(source), utf8)) return 0;
   std::vector<char> encoded(utf8.size() * 3 + 1, '\0');
@@ -67,8 +68,7 @@ int fetchandconvert(const lexbuild &b, const lexsettings &s, const char *workpat
 
   // Both files are the plug-in's own, made anew (see ownfile.h). Without a page file nothing
   // is fetched.
-  ownfileid pageid;
-  std::FILE *pagefile = ownfilecreate(pagepath.c_str(), &pageid);
+  std::FILE *pagefile = ownfilecreate(pagepath.c_str(), pageid);
   if (!pagefile) return 0;
   int result = downloadinto(s.haveproxy ? s.proxy.c_str() : nullptr, b.buildname, url.c_str(), pagefile);
 
@@ -95,12 +95,13 @@ int translationrequest(const lexbuild &b, const lexsettings &s, const char *work
                        const char *source, ownfileid *workid) {
   int result = 0;
   std::string pagepath;
+  ownfileid pageid;
   try {
     pagepath = std::string(workpath) + ".utf8";
-    result = fetchandconvert(b, s, workpath, source, pagepath, workid);
+    result = fetchandconvert(b, s, workpath, source, pagepath, &pageid, workid);
   } catch (const std::bad_alloc &) {
     result = 0;
   }
-  if (!pagepath.empty()) std::remove(pagepath.c_str());
+  if (!pagepath.empty()) ownfileremove(pagepath.c_str(), pageid);
   return result;
 }

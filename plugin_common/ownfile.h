@@ -13,6 +13,8 @@
 //     index), never through a link. On Windows the reopened file also cannot be written,
 //     renamed or removed by anyone else for as long as it stays open, so a script engine that
 //     reads it by name meanwhile reads the plug-in's own bytes.
+//   - ownfileremove removes the name only while it still holds that file: whatever another
+//     user put there since stays (Wine's DeleteFile would remove a link's target).
 //
 // This is the one place where plug-ins make files; callers never fopen such a name themselves.
 #pragma once
@@ -21,6 +23,7 @@
 
 // Who a file is, whatever its name: device and inode, or volume serial and file index.
 struct ownfileid {
+  bool made = false;   // false until ownfilecreate has made the file
   std::uint64_t volume = 0;
   std::uint64_t index = 0;
 };
@@ -33,3 +36,7 @@ std::FILE *ownfilecreate(const char *path, ownfileid *id);
 // Opens path for reading, in mode "rb" or "rt", when it names the file id itself; null when the
 // name is gone, is a link, or names another file.
 std::FILE *ownfilereopen(const char *path, const ownfileid &id, const char *mode);
+
+// Removes path when it names the file id itself (a file not made, id.made false, is left
+// alone). 1 when it was removed.
+int ownfileremove(const char *path, const ownfileid &id);

@@ -13,6 +13,7 @@ namespace {
 
 ownfileid idof(const struct stat &st) {
   ownfileid id;
+  id.made = true;
   id.volume = static_cast<std::uint64_t>(st.st_dev);
   id.index = static_cast<std::uint64_t>(st.st_ino);
   return id;
@@ -69,4 +70,12 @@ std::FILE *ownfilereopen(const char *path, const ownfileid &id, const char *) {
   std::FILE *f = fdopen(fd, "r");
   if (!f) close(fd);
   return f;
+}
+
+int ownfileremove(const char *path, const ownfileid &id) {
+  struct stat st;
+  if (!id.made || lstat(path, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  ownfileid now = idof(st);
+  if (now.volume != id.volume || now.index != id.index) return 0;
+  return unlink(path) == 0 ? 1 : 0;
 }

@@ -1,15 +1,20 @@
-// A plug-in's own files on Windows. What stands under the name is removed as itself: a symbolic
-// link or a junction (a reparse point) is deleted, never what it leads to; an ordinary folder is
-// left alone. The file is then made with CREATE_NEW, which fails on anything that is there by
-// now (a link included), with a security descriptor that gives the user alone access (so it
-// keeps nothing of a shared folder's inherited rights), and while the plug-in has it open no
-// one else may write, rename or remove it.
+// A plug-in's own files on Windows. The file is made with CREATE_NEW under a fresh name of
+// its own beside the fixed one, with a security descriptor that gives the user alone access
+// (so it keeps nothing of a shared folder's inherited rights), and then renamed onto the fixed
+// name, which replaces whatever stood there as an entry of the folder: a symbolic link goes,
+// never what it leads to. The rename is what removes the old entry because deleting it by name
+// is not safe everywhere: Wine's DeleteFile removes the target of a symbolic link, not the
+// link. A folder, a link to a folder or junction, a FIFO, or another user's entry that may not
+// be replaced stays as it is, and then the file is not made at all. While the plug-in has the
+// file open no one else may write it.
 #include "ownfile.h"
 
 #include <windows.h>
+#include <ntsecapi.h>
 #include <fcntl.h>
 #include <io.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -56,6 +61,7 @@ bool identify(HANDLE h, ownfileid *id) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(h, &info)) return false;
   if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  id->made = true;
   id->volume = info.dwVolumeSerialNumber;
   id->index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   return true;
@@ -73,37 +79,67 @@ std::FILE *streamof(HANDLE h, int flags, const char *mode) {
   return f;
 }
 
-// Removes what stands under the name as itself. True when nothing stands there afterwards.
-bool clear(const char *path) {
-  DWORD attributes = GetFileAttributesA(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+// The fixed name with a random ending: a name nobody can have put there in advance.
+bool freshname(const char *path, std::string *name) {
+  unsigned char bytes[8];
+  if (!RtlGenRandom(bytes, sizeof bytes)) return false;
+  static const char hex[] = "0123456789abcdef";
+  *name = path;
+  *name += ".~";
+  for (unsigned char b : bytes) {
+    *name += hex[b >> 4];
+    *name += hex[b & 15];
   }
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-    // A junction or a link to a folder goes; a real folder stays, and so does the name.
-    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && RemoveDirectoryA(path);
-  }
-  // A read-only file of someone else's stays where it is, and the request goes without.
-  return DeleteFileA(path) != 0;
+  return true;
+}
+
+// Marks the file open as h for removal when h closes, by its handle: never by a name that
+// may lead elsewhere by now. False where the system lacks the call (before Vista, which has
+// no symbolic links either).
+bool markgone(HANDLE h) {
+  typedef BOOL(WINAPI * setinfofn)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
+  FILE_DISPOSITION_INFO gone = {TRUE};
+  setinfofn setinfo = reinterpret_cast<setinfofn>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetFileInformationByHandle")));
+  return setinfo && setinfo(h, FileDispositionInfo, &gone, sizeof gone);
+}
+
+void discard(HANDLE h, const std::string &name) {
+  bool marked = markgone(h);
+  CloseHandle(h);
+  if (!marked) DeleteFileA(name.c_str());
 }
 
 }  // namespace
 
 std::FILE *ownfilecreate(const char *path, ownfileid *id) {
-  if (!clear(path)) return nullptr;
   owneronly rights;
   if (!rights.make()) return nullptr;
-  HANDLE h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, &rights.sa, CREATE_NEW,
-                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  std::string fresh;
+  HANDLE h = INVALID_HANDLE_VALUE;
+  for (int tries = 0; tries < 4 && h == INVALID_HANDLE_VALUE; ++tries) {
+    if (!freshname(path, &fresh)) return nullptr;
+    // Shared for reading and for the rename below, which needs the file open for deletion.
+    h = CreateFileA(fresh.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                    &rights.sa, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return nullptr;
+  }
   if (h == INVALID_HANDLE_VALUE) return nullptr;
-  if (!identify(h, id)) {
-    CloseHandle(h);
-    DeleteFileA(path);
+  ownfileid made;
+  if (!identify(h, &made) || !MoveFileExA(fresh.c_str(), path, MOVEFILE_REPLACE_EXISTING)) {
+    discard(h, fresh);
     return nullptr;
   }
-  std::FILE *f = streamof(h, _O_RDWR | _O_BINARY, "w+b");
-  if (!f) DeleteFileA(path);
+  *id = made;
+  // The C stream takes the handle over only once it is made; until then a failure removes the
+  // file through the handle as above.
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDWR | _O_BINARY);
+  if (fd == -1) {
+    discard(h, path);
+    return nullptr;
+  }
+  std::FILE *f = _fdopen(fd, "w+b");
+  if (!f) _close(fd);   // no memory for a stream: the empty file stays, as a failed download's does
   return f;
 }
 
@@ -120,4 +156,19 @@ std::FILE *ownfilereopen(const char *path, const ownfileid &id, const char *mode
   }
   bool text = mode[0] && mode[1] == 't';
   return streamof(h, _O_RDONLY | (text ? _O_TEXT : _O_BINARY), text ? "rt" : "rb");
+}
+
+int ownfileremove(const char *path, const ownfileid &id) {
+  if (!id.made) return 0;
+  HANDLE h = CreateFileA(path, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  ownfileid now;
+  if (GetFileType(h) != FILE_TYPE_DISK || !identify(h, &now) || now.volume != id.volume || now.index != id.index) {
+    CloseHandle(h);
+    return 0;
+  }
+  std::string name = path;
+  discard(h, name);
+  return 1;
 }

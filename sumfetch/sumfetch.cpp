@@ -73,7 +73,7 @@ std::string calc(sumfetchsettings &s, const std::string &expression) {
     extractresultfrom(f, answer);
     std::fclose(f);
   }
-  std::remove(s.temppath.c_str());   // a failing delete is of no consequence
+  ownfileremove(s.temppath.c_str(), id);   // a failing delete is of no consequence
   if (!answer) return "ERR_CALC";
   // Freed also when the copy runs out of memory (answers longer than a short string).
   std::unique_ptr<char, void (*)(void *)> owned(answer, std::free);
