@@ -22,7 +22,7 @@ names it in its query: "Calc dripbody", a text "dripbody" to translate):
                   client takes it, without end
     reset         a 200 head announcing 1 MiB, the page below and 8 KiB more, then a TCP reset
     redirectloop  302 to the same target with a counter added ("&loop=N"), every time
-    redirectto    302 to the URL after "redirectto=" in the target, percent-decoded: a server
+    redirectto    302 to the URL after "redirectto=" in the percent-decoded target: a server
                   (or whoever answers a plain-HTTP request) that sends the client elsewhere
 
 Any other target: 404 with a short body. The page that a body begins with holds the
@@ -158,7 +158,9 @@ class Handler(socketserver.BaseRequestHandler):
             self.request.close()
             return False
         if kind == "redirectto":
-            place = urllib.parse.unquote(target[target.find("redirectto=") + len("redirectto="):])
+            # A plug-in's query percent-encodes what it is given: the place is read decoded.
+            decoded = urllib.parse.unquote(target)
+            place = decoded[decoded.find("redirectto=") + len("redirectto="):]
             self.send(b"HTTP/1.1 302 Found\r\nLocation: %s\r\nContent-Length: 0\r\n\r\n"
                       % place.encode("latin-1"))
             return True
