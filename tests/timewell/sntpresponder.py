@@ -17,6 +17,10 @@ FILE gets one line "KIND PORT" per kind once all ports listen:
     stratum16  stratum 16, unsynchronised by stratum
     zero       a transmit timestamp of zero
     silent     never answers
+    noisy      before its reply, three datagrams of 49, 512 and 1,500 bytes reach the client
+               from another port of this machine: anyone may send to local port 1024
+    mac        a reply with 20 more bytes after the 48 (a key id and a MAC), as servers
+               that authenticate their replies send
 """
 import argparse
 import os
@@ -25,7 +29,7 @@ import socket
 import struct
 import sys
 
-KINDS = ("era2038", "era2104", "before1970", "kod", "client", "stratum16", "zero", "silent")
+KINDS = ("era2038", "era2104", "before1970", "kod", "client", "stratum16", "zero", "silent", "noisy", "mac")
 
 
 def reply(kind, request):
@@ -44,7 +48,10 @@ def reply(kind, request):
     elif kind == "zero":
         transmit = bytes(8)
     head = struct.pack(">BBbb", li << 6 | 4 << 3 | mode, stratum, 6, -20)
-    return head + bytes(8) + refid + receive + stamp + receive + transmit
+    packet = head + bytes(8) + refid + receive + stamp + receive + transmit
+    if kind == "mac":
+        packet += struct.pack(">I", 1) + bytes(range(16))
+    return packet
 
 
 def main():
@@ -52,6 +59,8 @@ def main():
     ap.add_argument("--portfile", required=True)
     ap.add_argument("--pidfile")
     a = ap.parse_args()
+    noise = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    noise.bind(("127.0.0.1", 0))
     socks = {}
     for kind in KINDS:
         s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
@@ -68,6 +77,9 @@ def main():
         ready, _, _ = select.select(list(socks), [], [])
         for s in ready:
             data, peer = s.recvfrom(512)
+            if socks[s] == "noisy":
+                for size in (49, 512, 1500):
+                    noise.sendto(b"\x1c" + bytes(size - 1), peer)
             if socks[s] != "silent" and len(data) >= 48:
                 s.sendto(reply(socks[s], data), peer)
 
