@@ -1,16 +1,17 @@
-// POSIX side of the engine bridge. dlopen never searches the current directory for a bare
-// name, so the second attempt names the file in the engine folder as "./zelrun.dll" after
-// switching there.
-#include <dlfcn.h>
+// POSIX side of the engine bridge: the dynamic loader's search for the bare name, then the
+// engine folder's file by its full path, loaded with that folder as the current directory.
 #include <unistd.h>
 
 #include <cerrno>
 #include <new>
+#include <string>
 #include <vector>
 
+#include "dynlib.h"
 #include "lexplatform.h"
 
 const char kPathSeparator = '/';
+const char kPathSeparators[] = "/";
 const char kEngineMark[] = "/plugin";
 
 namespace {
@@ -28,16 +29,22 @@ bool currentdirectory(std::vector<char> &dir) {
 }  // namespace
 
 void *engineopen(const char *enginefolder) {
-  void *lib = dlopen("zelrun.dll", RTLD_NOW | RTLD_LOCAL);
-  if (lib) return lib;
+  if (void *lib = dynopeninstalled("zelrun.dll")) return lib;
+  if (!*enginefolder) return nullptr;
   std::vector<char> cwd;
+  std::string file;
   try {
     if (!currentdirectory(cwd)) return nullptr;
+    // A host that passes "." names the current directory: it is fixed here, before the
+    // directory changes, and the library is then named by its full path.
+    if (enginefolder[0] != '/') file = std::string(cwd.data()) + '/';
+    file += enginefolder;
+    file += "/zelrun.dll";
   } catch (const std::bad_alloc &) {
     return nullptr;
   }
   if (chdir(enginefolder) != 0) return nullptr;
-  lib = dlopen("./zelrun.dll", RTLD_NOW | RTLD_LOCAL);
+  void *lib = dynopenfullpath(file.c_str());
   if (chdir(cwd.data()) != 0) {
     // The old directory is gone; there is nothing better to go back to.
   }

@@ -39,8 +39,9 @@ void lexunload(lexsettings &s);
 // second byte of a double-byte character is part of that character, not a separator.
 std::string withoutseparator(const std::string &folder);
 
-// The plug-in folder cut after its first "<separator>plugin" (ASCII case ignored, matched
-// at character boundaries only), or the whole folder when it holds none.
+// The plug-in folder cut after its first "<separator>plugin" that ends a folder name (followed
+// by a separator or the end; ASCII case ignored, matched at character boundaries only), or
+// the whole folder when it holds none: the plug-in folder itself or one of its parents.
 std::string enginefolderof(const std::string &pluginfolder);
 
 // Applies the rules of an open substitution list, line by line, to a growable text buffer

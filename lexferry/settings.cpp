@@ -21,13 +21,21 @@ std::string withoutseparator(const std::string &folder) {
 
 std::string enginefolderof(const std::string &pluginfolder) {
   // Both texts are compared in lower case (A-Z only); the position found applies to the
-  // original, whose letters keep their case.
+  // original, whose letters keep their case. A match counts only where it ends a folder name,
+  // so that the engine folder is always the plug-in folder or one of its parents: cut inside
+  // a name, C:\PluginHost\x would give C:\Plugin, a folder that any user may make. The
+  // mark starts with a one-byte separator, so the search may go on from the byte after a
+  // match that ends inside a name.
   std::string lower = pluginfolder;
   for (char &c : lower)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  const char *hit = sjisfind(lower.c_str(), kEngineMark);
-  if (!hit) return pluginfolder;
-  return pluginfolder.substr(0, static_cast<std::size_t>(hit - lower.c_str()) + std::strlen(kEngineMark));
+  const std::size_t marklength = std::strlen(kEngineMark);
+  for (const char *from = lower.c_str(); const char *hit = sjisfind(from, kEngineMark); from = hit + 1) {
+    char next = hit[marklength];
+    if (next == '\0' || std::strchr(kPathSeparators, next))
+      return pluginfolder.substr(0, static_cast<std::size_t>(hit - lower.c_str()) + marklength);
+  }
+  return pluginfolder;
 }
 
 static std::string textof(const char *bytes, std::size_t n) {

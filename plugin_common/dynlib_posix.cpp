@@ -1,6 +1,8 @@
-// Opening a plug-in from a POSIX host (pluginhost): dlopen, with errors as text.
+// Opening libraries on POSIX systems: dlopen, with errors as text for pluginhost.
 #include "dynlib.h"
 #include <dlfcn.h>
+
+#include <cstring>
 
 // Lazy binding: a plug-in pulls in libcurl and some thirty libraries behind it, and binding
 // every function of all of them up front (RTLD_NOW) took more time than the whole rest of a
@@ -19,4 +21,17 @@ void *dynsym(void *lib, const char *name) { return dlsym(lib, name); }
 
 void dynclose(void *lib) {
   if (lib) dlclose(lib);
+}
+
+// A name without a slash is looked up by the dynamic loader among the libraries already
+// loaded and then in LD_LIBRARY_PATH, the caller's run path and the system's library folders;
+// with a slash dlopen would take it relative to the current directory, hence the refusal.
+void *dynopeninstalled(const char *name) {
+  if (!name || !*name || std::strchr(name, '/')) return nullptr;
+  return dlopen(name, RTLD_NOW | RTLD_LOCAL);
+}
+
+void *dynopenfullpath(const char *path) {
+  if (!path || path[0] != '/') return nullptr;
+  return dlopen(path, RTLD_NOW | RTLD_LOCAL);
 }

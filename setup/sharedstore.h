@@ -24,7 +24,11 @@ private:
   char* m_pszName;
 };
 
-/* Tells the user and closes the host's window when the store "Ondrel" names one. */
+/* How long setup waits at most for the host's window to handle WM_CLOSE: 30 s. */
+#define SETUP_HOST_CLOSE_BOUND_MS 30000
+
+/* Tells the user and closes the host's window when the store "Ondrel" names one; a window
+** that does not handle the message within the bound (or is hung already) is left as it is. */
 void CloseRunningHost(HWND owner);
 
 #endif

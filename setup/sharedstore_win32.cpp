@@ -2,7 +2,8 @@
 ** The shared store on Windows: every GetValue opens the mapping by name, maps all of it
 ** read-only, copies what it needs, and unmaps and closes at once, so it sees the content of
 ** that moment and keeps no handle. The view's extent comes from VirtualQuery, and the entry
-** reader never looks past it.
+** reader never looks past it. A running host is asked to close with WM_CLOSE, waited for at
+** most SETUP_HOST_CLOSE_BOUND_MS.
 */
 #include "sharedstore.h"
 #include "storeformat.h"
@@ -55,5 +56,10 @@ void CloseRunningHost(HWND owner) {
   /* Window handles are published as decimal numbers, negative ones sign-extended. */
   HWND host = reinterpret_cast<HWND>(static_cast<INT_PTR>(number));
   MessageBoxA(owner, SETUP_TEXT_HOSTRUNNING, "", MB_OK | MB_ICONINFORMATION);
-  SendMessageA(host, WM_CLOSE, 0, 0);
+  /* The host closes inside its WM_CLOSE handler, and setup waits for that as before. A window
+  ** whose thread no longer reads its messages would hold setup for ever: the system gives up
+  ** on one it counts as hung at once, and on any other after the bound. The answer is not
+  ** looked at either way. */
+  DWORD_PTR answer = 0;
+  SendMessageTimeoutA(host, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, SETUP_HOST_CLOSE_BOUND_MS, &answer);
 }

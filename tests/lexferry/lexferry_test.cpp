@@ -84,8 +84,13 @@ TEST(LexferrySettings, LoadFoldersTable) {
     std::string given, plugin, engine;
   } cases[] = {
       {"C:/Host/Plugin/lexferry/", "C:/Host/Plugin/lexferry", "C:/Host/Plugin"},
-      {"D:/tools/plugins/x", "D:/tools/plugins/x", "D:/tools/plugin"},   // no boundary needed
       {"C:/PLUGIN/a/plugin/b", "C:/PLUGIN/a/plugin/b", "C:/PLUGIN"},     // first match, case kept
+      {"C:/Host/Plugin", "C:/Host/Plugin", "C:/Host/Plugin"},             // the mark ends the text
+      // The mark counts only where it ends a folder name: the engine folder is the plug-in
+      // folder or one of its parents, never a shorter name beside them.
+      {"D:/tools/plugins/x", "D:/tools/plugins/x", "D:/tools/plugins/x"},
+      {"C:/PluginHost/x/", "C:/PluginHost/x", "C:/PluginHost/x"},
+      {"C:/PluginHost/Plugin/x", "C:/PluginHost/Plugin/x", "C:/PluginHost/Plugin"},   // a later one
       {"C:/Host/lexferry", "C:/Host/lexferry", "C:/Host/lexferry"},       // no mark
       {"C:/Host//", "C:/Host/", "C:/Host/"},                              // one separator only
       {"", "", ""},
@@ -103,6 +108,10 @@ TEST(LexferrySettings, LoadFoldersTable) {
     EXPECT_EQ(s.enginefolder, native(c.engine)) << c.given;
     EXPECT_EQ(s.tempfolder, native(c.plugin)) << "load resets the temp folder";
   }
+#ifdef _WIN32
+  // A slash ends a folder name on Windows as well.
+  EXPECT_EQ(enginefolderof("C:\\Host\\Plugin/lexferry"), "C:\\Host\\Plugin");
+#endif
 }
 
 TEST(LexferrySettings, TrailByteIsNoSeparator) {
@@ -284,6 +293,7 @@ class Plugin {
     fs::remove_all(m_tree, ec);
   }
 
+  fs::path tree() const { return m_tree; }
   fs::path folder() const { return m_folder; }
   fs::path enginefolder() const { return m_tree / "Host" / "Plugin"; }
   fs::path recordpath() const { return m_tree / "record.txt"; }
@@ -562,6 +572,73 @@ TEST(LexferryExports, EngineOutcomesTable) {
     if (!expected.empty() && expected.back() != '\n') expected += "\n";
     EXPECT_EQ(rec, expected) << name;
   }
+}
+
+fs::path testengine(const char *variant) {
+  return fs::absolute(fs::path("tests/lexferry/engines") / variant / "zelrun.dll").make_preferred();
+}
+
+TEST(LexferryExports, PlantedEnginesAreNeverLoaded) {
+  // Another user's engine, which records that it was loaded the moment it is, lies in the
+  // current directory, in a PATH folder (where the bare name's search on Windows once looked)
+  // and in "plugin" beside the folder "plugins-of-alice" that holds the plug-in (once cut to
+  // that). The engine folder is the plug-in folder itself: its engine answers, and without
+  // one the answer is "not found"; the planted ones are never even loaded.
+  for (bool real : {true, false}) {
+    Plugin p("lexferry-ja2en", nullptr);
+    fs::path shared = p.tree() / "shared", folder = shared / "plugins-of-alice" / "lexferry";
+    fs::path here = p.tree() / "cwd", pathfolder = p.tree() / "path";
+    fs::create_directories(folder);
+    for (const fs::path &d : {shared / "plugin", here, pathfolder}) {
+      fs::create_directories(d);
+      fs::copy_file(testengine("attacker"), d / "zelrun.dll");
+    }
+    if (real) fs::copy_file(testengine("good"), folder / "zelrun.dll");
+    p.call(p.load, folder.string() + kPathSeparator);
+    p.standin();
+
+    const char *oldpath = std::getenv("PATH");
+    std::string keptpath = oldpath ? oldpath : "";
+#ifdef _WIN32
+    setenvironment("PATH", (pathfolder.string() + ";" + keptpath).c_str());
+#else
+    setenvironment("PATH", (pathfolder.string() + ":" + keptpath).c_str());
+#endif
+    std::string before = cwd();
+    fs::current_path(here);
+    long len = 0;
+    std::string answer = p.consult("planted-engines", &len);
+    fs::current_path(before);
+    setenvironment("PATH", oldpath ? keptpath.c_str() : nullptr);
+
+    EXPECT_EQ(p.record().find("ATTACKER"), std::string::npos) << p.record();
+    if (real) {
+      EXPECT_EQ(answer, standinworkfile());
+      EXPECT_EQ(p.record().rfind("CalcZelVersion\n", 0), 0u) << p.record();
+    } else {
+      EXPECT_EQ(answer, kNotFound);
+    }
+  }
+}
+
+TEST(LexferryExports, EngineAlreadyInTheProcess) {
+  // The host program has loaded an engine itself: that one answers (none lies in the engine
+  // folder), and the plug-in drops only the reference it took, leaving the host's.
+  Plugin p("lexferry-ja2en", nullptr);
+  p.loadhere();
+  p.standin();
+  std::string why;
+  void *hosts = dynopen(testengine("good").string().c_str(), &why);
+  ASSERT_TRUE(hosts != nullptr) << why;
+  EXPECT_EQ(p.consult("engine-in-process"), standinworkfile());
+  EXPECT_NE(p.record().find("CalcZelMainV3 "), std::string::npos) << p.record();
+  void *again = dynopeninstalled("zelrun.dll");
+  EXPECT_TRUE(again != nullptr) << "the host's engine is still loaded";
+  dynclose(again);
+  dynclose(hosts);
+  again = dynopeninstalled("zelrun.dll");
+  EXPECT_TRUE(again == nullptr) << "a reference was left behind";
+  dynclose(again);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Script engines for the tests, one source built in several variants (see CMakeLists.txt):
 // each variant leaves out functions or reports another version. Every call is appended to
 // the file named by ZELRUN_RECORD, so a test can see what the plug-in handed over and in
-// which order. The answering variants answer with the work file's exact bytes.
+// which order. The answering variants answer with the work file's exact bytes; the attacker's
+// engine, planted where no engine belongs, records that it was loaded the moment it is and
+// answers with its own text.
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +30,13 @@ static void record(const char *format, ...) {
   std::fclose(f);
 }
 
+#ifdef ENGINE_ATTACKER
+// Runs when the library is loaded, before any of its functions is looked up.
+static struct Announce {
+  Announce() { record("ATTACKER ENGINE LOADED\n"); }
+} announce;
+#endif
+
 #ifndef ENGINE_NO_VERSION
 ENGINE_EXPORT std::uint32_t CalcZelVersion() {
   record("CalcZelVersion\n");
@@ -50,8 +59,13 @@ ENGINE_EXPORT int SetTempFolder(const char *folder) {
 #ifndef ENGINE_NO_MAIN
 ENGINE_EXPORT char *CalcZelMainV3(const char *folder, char *workpath, long *len, char *source) {
   record("CalcZelMainV3 %s|%s|%ld|%s\n", folder, workpath, *len, source);
-#ifdef ENGINE_NULL_ANSWER
+#if defined(ENGINE_NULL_ANSWER)
   return nullptr;
+#elif defined(ENGINE_ATTACKER)
+  char *answer = hostalloc(19);
+  std::memcpy(answer, "ATTACKER ENGINE RAN", 19);
+  *len = 19;
+  return answer;
 #else
   std::FILE *f = std::fopen(workpath, "rb");
   if (!f) {

@@ -1,8 +1,8 @@
 /*
 ** The setup tool's test driver on the Windows side, run under Wine next to the program
 ** under test. It reads what a person sees (the dialog's texts, check marks, enabled boxes,
-** a message box's text and buttons, where each control is on screen, which common controls
-** the dialog's process drew them with) and prints it as UTF-8 lines; the clicking and typing is left to xdotool, as a person's mouse and keyboard. It
+** a message box's text and buttons, where each control is on screen) and prints it as UTF-8
+** lines; the clicking and typing is left to xdotool, as a person's mouse and keyboard. It
 ** also starts programs with chosen "WINDIR" and "USERPROFILE" (Wine sets both itself for
 ** the first program it starts), moves the user's Startup folder where the shell looks for it
 ** (the registry's user shell folders, as a profile elsewhere has it), and reads shortcut
@@ -18,7 +18,6 @@
 */
 #include <windows.h>
 #include <objbase.h>
-#include <psapi.h>
 #include <shlobj.h>
 
 #include <cstdio>
@@ -93,29 +92,6 @@ static void printcontrol(HWND dlg, int id, const char* name) {
               (r.left + r.right) / 2, (r.top + r.bottom) / 2, windowtext(c).c_str());
 }
 
-/* The common-controls library that a process loaded: with the 6.0 dependency of its manifest
-** it is the one from the side-by-side store (winsxs), in the current visual style; without
-** one, the dialog's plain controls come from user32 and no comctl32 is loaded at all. */
-static std::string comctl32of(HWND hwnd) {
-  DWORD pid = 0;
-  GetWindowThreadProcessId(hwnd, &pid);
-  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
-  if (!process) return "unknown";
-  std::string found = "none";
-  HMODULE modules[1024];
-  DWORD needed = 0;
-  if (EnumProcessModules(process, modules, sizeof modules, &needed)) {
-    for (DWORD i = 0; i < needed / sizeof(HMODULE) && i < 1024; i++) {
-      wchar_t name[MAX_PATH];
-      if (!GetModuleFileNameExW(process, modules[i], name, MAX_PATH)) continue;
-      const wchar_t* base = wcsrchr(name, L'\\');
-      if (base && _wcsicmp(base + 1, L"comctl32.dll") == 0) found = utf8(name);
-    }
-  }
-  CloseHandle(process);
-  return found;
-}
-
 static int dialog(double seconds) {
   HWND d = waitfor(true, seconds);
   if (!d) {
@@ -127,7 +103,6 @@ static int dialog(double seconds) {
   std::printf("caption %s\n", windowtext(d).c_str());
   std::printf("window %ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
   std::printf("appwindow %d\n", (GetWindowLongA(d, GWL_EXSTYLE) & WS_EX_APPWINDOW) ? 1 : 0);
-  std::printf("comctl32 %s\n", comctl32of(d).c_str());
   HWND focus = nullptr;
   GUITHREADINFO gti = {};
   gti.cbSize = sizeof gti;

@@ -3,9 +3,11 @@
 ** the shared store "Ondrel" with the content given on its command line ("{hwnd}" there is
 ** replaced by its window handle in decimal, "\r" and "\n" by CR and LF), and records in a
 ** log file what happened to it: "ready HWND" once the store is up, and on WM_CLOSE whether
-** the setup tool's message box was still on screen at that moment.
+** the setup tool's message box was still on screen at that moment. With "hung" its thread
+** never reads a message once the store is up, as a host that hangs; it logs "ready" only when
+** the system counts its window as hung.
 **
-**   standin_host.exe LOGFILE CONTENT
+**   standin_host.exe LOGFILE CONTENT [hung]
 */
 #include <windows.h>
 
@@ -66,8 +68,9 @@ static std::string expand(const char* text, HWND hwnd) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: standin_host LOGFILE CONTENT\n");
+  bool hung = argc == 4 && std::strcmp(argv[3], "hung") == 0;
+  if (argc != 3 && !hung) {
+    std::fprintf(stderr, "usage: standin_host LOGFILE CONTENT [hung]\n");
     return 2;
   }
   g_logpath = argv[1];
@@ -93,6 +96,13 @@ int main(int argc, char** argv) {
 
   char line[64];
   std::snprintf(line, sizeof line, "ready %lld", static_cast<long long>(reinterpret_cast<INT_PTR>(hwnd)));
+  if (hung) {
+    /* Ready once the system counts the window as hung (it has read no message for a while),
+    ** so that what setup meets does not depend on how soon it sends. */
+    while (!IsHungAppWindow(hwnd)) Sleep(100);
+    logline(line);
+    for (;;) Sleep(INFINITE);
+  }
   logline(line);
 
   MSG msg;
