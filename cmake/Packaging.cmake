@@ -7,16 +7,18 @@
 #                 a plain `cmake --install`, so dist/linux stays as it is)
 #   samples       the sample script engine, the sample plug-in and the stand-in pages: never
 #                 packaged
-#   licence       (Linux) LICENSE for the .tar.gz (left out of a plain `cmake --install`)
+#   licence       (Linux) LICENSE and OpenSSL's licence (the Apache License 2.0 as Debian keeps
+#                 it) as LICENSE-openssl, for the .tar.gz (left out of a plain `cmake --install`)
 #   packagefiles  texts made for the packages only (left out of a plain `cmake --install`):
-#                 the read-me, the sample substitution list and (Windows) license.txt, all
+#                 the read-me, the sample substitution list and (Windows) license.txt and
+#                 license-openssl.txt (the licence text of the OpenSSL build linked in), all
 #                 Shift_JIS with CR LF, and (Windows) guide.html rendered from docs/guide.ja.md
 #
 # Packages (into dist/packages/, see tools/make-packages):
 #   Windows  ondrel-companion-<version>-windows-x64.zip / -windows-x86.zip: deliverables and
 #            packagefiles, flat, exactly what goes beside the host
 #   Linux    ondrel-companion-<version>-linux-<arch>.tar.gz: deliverables and pluginhost in one
-#            folder, as in dist/linux, with pluginhost.1 and LICENSE
+#            folder, as in dist/linux, with pluginhost.1, LICENSE and LICENSE-openssl
 #            ondrel-companion_<version>_<arch>.deb: the same (with a sample correct.txt, the
 #            user's guides, copyright and changelog) in a Debian layout made by
 #            packaging/deb-layout.cmake
@@ -27,22 +29,23 @@
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME deliverables)
 
 # Package texts: kept in UTF-8 with LF in the tree, converted for the users' editors
-# (LICENSE is ASCII, so for it the conversion only brings the CR LF line ends).
+# (the licences are ASCII, so for them the conversion only brings the CR LF line ends).
 set(ONDREL_PACKAGE_TEXTS)
-set(texts packaging/readme.txt:readme.txt packaging/correct.txt:correct.txt)
+set(texts ${PROJECT_SOURCE_DIR}/packaging/readme.txt:readme.txt
+          ${PROJECT_SOURCE_DIR}/packaging/correct.txt:correct.txt)
 if(WIN32)
-  list(APPEND texts LICENSE:license.txt)
+  list(APPEND texts ${PROJECT_SOURCE_DIR}/LICENSE:license.txt ${ONDREL_OPENSSL_LICENSE}:license-openssl.txt)
 endif()
 foreach(pair IN LISTS texts)
-  string(REPLACE ":" ";" pair ${pair})
-  list(GET pair 0 source)
-  list(GET pair 1 text)
+  string(REGEX MATCH "^(.*):([^:]*)$" pair ${pair})
+  set(source ${CMAKE_MATCH_1})
+  set(text ${CMAKE_MATCH_2})
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/${text}
-    COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/${source}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${source}
             -DOUTPUT=${CMAKE_BINARY_DIR}/packaging/${text}
             -P ${PROJECT_SOURCE_DIR}/packaging/sjis-crlf.cmake
-    DEPENDS ${PROJECT_SOURCE_DIR}/${source} ${PROJECT_SOURCE_DIR}/packaging/sjis-crlf.cmake
-    COMMENT "Converting ${source} to Shift_JIS with CR LF")
+    DEPENDS ${source} ${PROJECT_SOURCE_DIR}/packaging/sjis-crlf.cmake
+    COMMENT "Converting ${text} to Shift_JIS with CR LF")
   list(APPEND ONDREL_PACKAGE_TEXTS ${CMAKE_BINARY_DIR}/packaging/${text})
 endforeach()
 
@@ -70,8 +73,12 @@ if(WIN32)
 else()
   install(FILES ${CMAKE_BINARY_DIR}/packaging/correct.txt DESTINATION .
           COMPONENT packagefiles EXCLUDE_FROM_ALL)
-  # The .tar.gz carries the licence as it is; the .deb has it in its copyright file.
+  # The .tar.gz carries the licences as they are; the .deb has them in its copyright file
+  # (OpenSSL's by reference to Debian's copy of the Apache License 2.0, which every Debian
+  # system has). The Linux build links Debian's libssl3, whose licence that is.
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . COMPONENT licence EXCLUDE_FROM_ALL)
+  install(FILES /usr/share/common-licenses/Apache-2.0 DESTINATION . RENAME LICENSE-openssl
+          COMPONENT licence EXCLUDE_FROM_ALL)
 endif()
 
 set(CPACK_PACKAGE_NAME ondrel-companion)

@@ -4,7 +4,8 @@
 #   /usr/bin/pluginhost
 #   /usr/share/man/man1/pluginhost.1.gz
 #   /usr/share/doc/ondrel-companion/guide.md, guide.ja.md (with their picture),
-#       examples/correct.txt, copyright (from LICENSE), changelog.gz (packaging/changelog)
+#       examples/correct.txt, copyright (from LICENSE, naming OpenSSL's licence),
+#       changelog.gz (packaging/changelog)
 set(root ${CPACK_TEMPORARY_DIRECTORY})
 set(plugins ${root}${CPACK_PACKAGING_INSTALL_PREFIX})
 set(doc ${root}/usr/share/doc/${CPACK_PACKAGE_NAME})
@@ -37,10 +38,16 @@ set(body "${CMAKE_MATCH_2}")
 string(REPLACE "\n\n" "\n.\n" body "${body}")
 string(REGEX REPLACE "\n$" "" body "${body}")
 string(REPLACE "\n" "\n " body " ${body}")
+# The header names OpenSSL's licence too (the time plug-in uses Debian's libssl3): by the path
+# of Debian's own copy of its text, as Debian's policy has it for the common licences.
 file(WRITE ${doc}/copyright
 "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: ${CPACK_PACKAGE_NAME}
 Upstream-Contact: ${CPACK_PACKAGE_CONTACT}
+Comment: The time plug-in uses OpenSSL (Debian's libssl3), which is distributed under
+ the Apache License 2.0. On Debian systems the complete text of the Apache License 2.0
+ is in /usr/share/common-licenses/Apache-2.0, and OpenSSL's copyright notices are in
+ /usr/share/doc/libssl3/copyright.
 
 Files: *
 Copyright: ${holder}
