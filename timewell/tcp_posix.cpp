@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -26,6 +27,10 @@ static int waitfor(int fd, short events, tcpdeadline deadline) {
 tcpsocket tcpconnect(const udpaddress &to, tcpdeadline deadline) {
   int fd = socket(to.family == 6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return kNoSocket;
+  // Small records go out at once: without it the request, written right after the
+  // handshake's last flight, waits for that flight's acknowledgement (tens of ms).
+  int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   auto a = tosockaddr<socklen_t>(to);
   if (connect(fd, reinterpret_cast<sockaddr *>(&a.ss), a.len) != 0) {
     int err = 0;

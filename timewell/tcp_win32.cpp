@@ -27,6 +27,10 @@ static int waitfor(SOCKET s, bool write, tcpdeadline deadline) {
 tcpsocket tcpconnect(const udpaddress &to, tcpdeadline deadline) {
   SOCKET s = socket(to.family == 6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
   if (s == INVALID_SOCKET) return kNoSocket;
+  // Small records go out at once: without it the request, written right after the
+  // handshake's last flight, waits for that flight's acknowledgement (tens of ms).
+  BOOL on = TRUE;
+  setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&on), sizeof on);
   u_long nonblocking = 1;
   auto a = tosockaddr<int>(to);
   if (ioctlsocket(s, FIONBIO, &nonblocking) != 0 ||

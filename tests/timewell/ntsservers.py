@@ -9,6 +9,8 @@ chronyd and tamper with its authenticated replies.
 FILE gets one line "KIND PORT" per kind once all ports listen. Key-exchange kinds (TCP on
 127.0.0.1; the records, where any, are those of a server that agrees):
 
+    agree      a server that agrees, naming 127.0.0.1:9 as its NTP server (nothing answers
+               there): the key exchange succeeds, the NTP exchange waits its 3 s
     untrusted  a certificate for the right names from a root nobody trusts
     wrongname  a certificate from the trusted root for another name
     expired    a certificate from the trusted root, expired in 2020
@@ -31,8 +33,9 @@ Relay kinds (--relay KIND=PORT: UDP on 127.0.0.2:PORT, forwarding to chronyd on
     flip       one byte of the reply's authenticator flipped
     strip      the reply without its authenticator
     uid        one byte of the reply's Unique Identifier changed
-    replay     the first reply forwarded; each later request answered with that reply (its
-               originate stamp set to the new request's, as an attacker would)
+    replay     no forwarding: each request answered with the last good reply that the pass
+               relay forwarded, its originate stamp set to the new request's (as an attacker
+               who recorded it would)
     nak        no forwarding: a kiss-o'-death "NTSN" with the request's Unique Identifier
 """
 import argparse
@@ -46,7 +49,7 @@ import sys
 import threading
 import time
 
-KE_KINDS = ("untrusted", "wrongname", "expired", "noalpn", "tls12", "error", "warning", "nocookie",
+KE_KINDS = ("agree", "untrusted", "wrongname", "expired", "noalpn", "tls12", "error", "warning", "nocookie",
             "critical", "stall", "drip", "endless", "oversized", "closed")
 
 
@@ -60,6 +63,7 @@ END = record(0)
 GOOD = AGREE + COOKIE + END
 
 RESPONSES = {
+    "agree": AGREE + COOKIE + record(6, b"127.0.0.1") + record(7, b"\0\x09") + END,
     "error": record(1, b"\0\0") + record(2, b"\0\x01") + END,
     "warning": AGREE + record(3, b"\0\0") + COOKIE + END,
     "nocookie": AGREE + END,
@@ -163,9 +167,10 @@ def relay(relays):
                 clients[s] = (peer, data)
                 if kind == "nak":
                     s.sendto(nak(data), peer)
-                elif kind == "replay" and s in stored:
-                    old = stored[s]
-                    s.sendto(old[:24] + data[40:48] + old[32:], peer)
+                elif kind == "replay":
+                    if "pass" in stored:
+                        old = stored["pass"]
+                        s.sendto(old[:24] + data[40:48] + old[32:], peer)
                 else:
                     up.sendto(data, upaddr)
             else:
@@ -175,8 +180,8 @@ def relay(relays):
                 if listener not in clients:
                     continue
                 peer, _ = clients[listener]
-                if kind == "replay":
-                    stored[listener] = data
+                if kind == "pass":
+                    stored["pass"] = data
                 s_out = tamper(kind, data) if kind in ("flip", "strip", "uid") else data
                 listener.sendto(s_out, peer)
 
