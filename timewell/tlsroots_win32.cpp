@@ -2,10 +2,13 @@
 // the user's trusted roots, as CryptoAPI shows them), copied into OpenSSL's store, and the
 // file that SSL_CERT_FILE names when it is set. OpenSSL's own default places are not used:
 // on Windows they are folders that no one maintains.
-#include "tlsroots.h"
-
+//
+// The Windows headers come first: OpenSSL's own headers then undo the names that wincrypt.h
+// defines as macros (X509_NAME and others).
 #include <windows.h>
 #include <wincrypt.h>
+
+#include "tlsroots.h"
 
 #include <vector>
 
