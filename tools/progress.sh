@@ -6,7 +6,7 @@
 #   . tools/progress.sh
 #   stage KIND LABEL LOG COMMAND [ARG...]    runs COMMAND, output appended to LOG
 #       KIND: ninja (counts ninja's [done/total] steps), apt (counts packages unpacked and set
-#       up), plain (time only)
+#       up), cc (counts the files a make-driven build compiles), plain (time only)
 #   stage_line LABEL SECONDS [TEXT]            "== LABEL: TEXT (time)"
 # ONDREL_LOG_DIR names the folder of the logs (default: build/logs of the checkout).
 
@@ -25,7 +25,7 @@ stage_line() {
 # shown now and then. Timeouts of read let a long quiet step still get its line.
 _stage_filter() {
   local kind=$1 label=$2 log=$3 start=$4
-  local line="" part="" shown=$SECONDS said="" now="" unpacked=0 setup=0 status
+  local line="" part="" shown=$SECONDS said="" now="" unpacked=0 setup=0 compiled=0 status
   while :; do
     if IFS= read -r -t 5 line; then
       line=$part$line part=""
@@ -34,6 +34,7 @@ _stage_filter() {
       ninja:\[*/*\]*) now=${line%%]*}; now="${now#[} steps" ;;
       apt:Unpacking\ *) unpacked=$((unpacked + 1)); now="$unpacked unpacked, $setup set up" ;;
       apt:Setting\ up\ *) setup=$((setup + 1)); now="$unpacked unpacked, $setup set up" ;;
+      cc:*\ -c\ *) compiled=$((compiled + 1)); now="$compiled files compiled" ;;
       esac
     else
       status=$?
@@ -67,6 +68,7 @@ stage() {
   case $kind in
   ninja) local steps; steps=$(grep -c '^\[[0-9]*/[0-9]*\]' "$log" || true)
          stage_line "$label" $((SECONDS - start)) "$steps steps" ;;
+  cc)    stage_line "$label" $((SECONDS - start)) "$(grep -c -e ' -c ' "$log" || true) files compiled" ;;
   apt)   stage_line "$label" $((SECONDS - start)) "$(grep -c '^Setting up ' "$log" || true) packages set up, log $log" ;;
   *)     stage_line "$label" $((SECONDS - start)) "done" ;;
   esac
