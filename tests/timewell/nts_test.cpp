@@ -3,6 +3,7 @@
 // vectors, and whole exchanges against the run's chronyd.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -34,11 +35,20 @@ bytes hex(const char *text) {
   return out;
 }
 
-bytes record(int type, const bytes &body, bool critical = true) {
-  bytes r = {static_cast<unsigned char>((critical ? 0x80 : 0) | type >> 8), static_cast<unsigned char>(type),
-             static_cast<unsigned char>(body.size() >> 8), static_cast<unsigned char>(body.size())};
-  r.insert(r.end(), body.begin(), body.end());
+// A header of four bytes and a body (filled in place: GCC 12 at -O3 warns wrongly about an
+// insert after an initializer list).
+bytes header4(unsigned a, unsigned b, const bytes &body) {
+  bytes r(4 + body.size());
+  r[0] = static_cast<unsigned char>(a >> 8);
+  r[1] = static_cast<unsigned char>(a);
+  r[2] = static_cast<unsigned char>(b >> 8);
+  r[3] = static_cast<unsigned char>(b);
+  std::copy(body.begin(), body.end(), r.begin() + 4);
   return r;
+}
+
+bytes record(int type, const bytes &body, bool critical = true) {
+  return header4((critical ? 0x8000u : 0u) | static_cast<unsigned>(type), static_cast<unsigned>(body.size()), body);
 }
 
 bytes cat(std::initializer_list<bytes> parts) {
@@ -214,10 +224,7 @@ struct testexchange {
 };
 
 bytes field(int type, const bytes &body) {
-  bytes f = {static_cast<unsigned char>(type >> 8), static_cast<unsigned char>(type),
-             static_cast<unsigned char>((body.size() + 4) >> 8), static_cast<unsigned char>(body.size() + 4)};
-  f.insert(f.end(), body.begin(), body.end());
-  return f;
+  return header4(static_cast<unsigned>(type), static_cast<unsigned>(body.size() + 4), body);
 }
 
 // An authenticator field sealing plain over everything in packet so far, with key.
@@ -226,10 +233,7 @@ bytes authenticator(const bytes &packet, const unsigned char *key, const bytes &
   const sivitem ad[] = {{packet.data(), packet.size()}, {nonce.data(), nonce.size()}};
   bytes sealed(kSivTagSize + plain.size());
   EXPECT_EQ(sivseal(key, ad, 2, plain.data(), plain.size(), sealed.data()), 1);
-  bytes body = {0, 16, static_cast<unsigned char>(sealed.size() >> 8), static_cast<unsigned char>(sealed.size())};
-  body.insert(body.end(), nonce.begin(), nonce.end());
-  body.insert(body.end(), sealed.begin(), sealed.end());
-  return field(0x0404, body);
+  return field(0x0404, header4(16, static_cast<unsigned>(sealed.size()), cat({nonce, sealed})));
 }
 
 TEST(Nts, Request) {
