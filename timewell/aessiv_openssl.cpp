@@ -7,10 +7,12 @@
 
 #include <vector>
 
+#include "tlsprocess.h"
+
 // Runs one seal (encrypt 1) or open; the tag is read from or written to tag.
 static int siv(int encrypt, const unsigned char *key, const sivitem *ad, std::size_t nad,
                const unsigned char *in, std::size_t size, unsigned char *out, unsigned char *tag) {
-  if (size > 65536) return 0;
+  if (size > 65536 || !tlsprocessready()) return 0;
   EVP_CIPHER *cipher = EVP_CIPHER_fetch(nullptr, "AES-128-SIV", nullptr);
   EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
   int ok = cipher && ctx && EVP_CipherInit_ex2(ctx, cipher, key, nullptr, encrypt, nullptr) == 1 &&

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tlsprocess.h"
 #include "tlsroots.h"
 
 struct tlssession {
@@ -18,6 +19,7 @@ struct tlssession {
   SSL *ssl = nullptr;
   BIO *in = nullptr;    // what came from the server, for OpenSSL to read
   BIO *out = nullptr;   // what OpenSSL wrote, to go to the server
+  tlsroots *roots = nullptr;   // freed after the context, whose store uses it
   tcpsocket sock = kNoSocket;
 };
 
@@ -54,13 +56,14 @@ static int drive(tlssession *t, tcpdeadline deadline, Call call) {
   }
 }
 
-// The context of one session: TLS 1.3 only, the peer's certificate required and checked.
-static SSL_CTX *clientcontext() {
+// The context of one session: TLS 1.3 only, the peer's certificate required and checked
+// against the roots, which go to roots.
+static SSL_CTX *clientcontext(tlsroots **roots) {
   SSL_CTX *ctx = SSL_CTX_new(TLS_client_method());
   if (!ctx) return nullptr;
   if (SSL_CTX_set_min_proto_version(ctx, TLS1_3_VERSION) != 1 ||
       SSL_CTX_set_max_proto_version(ctx, TLS1_3_VERSION) != 1 ||
-      !tlsloadroots(SSL_CTX_get_cert_store(ctx))) {
+      (*roots = tlsaddroots(SSL_CTX_get_cert_store(ctx))) == nullptr) {
     SSL_CTX_free(ctx);
     return nullptr;
   }
@@ -93,8 +96,9 @@ static bool alpnagreed(SSL *ssl, const char *alpn) {
 
 tlssession *tlsopen(const udpaddress &peer, const char *name, bool isaddress, const char *alpn,
                     tcpdeadline deadline) {
+  if (!tlsprocessready()) return nullptr;
   tlssession *t = new tlssession;
-  bool ok = (t->ctx = clientcontext()) != nullptr && (t->ssl = SSL_new(t->ctx)) != nullptr &&
+  bool ok = (t->ctx = clientcontext(&t->roots)) != nullptr && (t->ssl = SSL_new(t->ctx)) != nullptr &&
             (t->in = BIO_new(BIO_s_mem())) != nullptr && (t->out = BIO_new(BIO_s_mem())) != nullptr;
   if (ok) {
     SSL_set_bio(t->ssl, t->in, t->out);   // the session owns both buffers from here on
@@ -141,6 +145,7 @@ void tlsclose(tlssession *t) {
     BIO_free(t->out);
   }
   SSL_CTX_free(t->ctx);
+  tlsfreeroots(t->roots);
   if (t->sock != kNoSocket) tcpclose(t->sock);
   ERR_clear_error();
   delete t;

@@ -1,8 +1,12 @@
-// The roots a server certificate must chain to, loaded into OpenSSL's store: OpenSSL's own
+// The roots a server certificate must chain to, given to OpenSSL's store: OpenSSL's own
 // default places on Linux, the system's "ROOT" store on Windows, and on both the file that
 // SSL_CERT_FILE names when it is set.
 #pragma once
 #include <openssl/x509.h>
 
-// 1 when the store could be filled (it may still hold no root: then no certificate verifies).
-int tlsloadroots(X509_STORE *store);
+struct tlsroots;
+
+// Gives the store its roots; null on failure. What it returns is freed by tlsfreeroots once
+// the store is gone. The store may still hold no root: then no certificate verifies.
+tlsroots *tlsaddroots(X509_STORE *store);
+void tlsfreeroots(tlsroots *roots);

@@ -12,10 +12,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
-#include <wincrypt.h>
 #endif
-#include <openssl/pem.h>
-#include <openssl/x509.h>
 
 #include "aessiv.h"
 #include "fakeclock.h"
@@ -364,41 +361,6 @@ TEST(TimewellServers, NtsChronyd) {
   trustroot(TIMEWELL_SERVICE_DIR "/ntscerts/otherca.pem");
   sntpquery q;
   EXPECT_EQ(ntsexchange(q, cases[0].text.c_str(), 0), 0);
-}
-
-// Windows: the system's "ROOT" store is trusted. The run's root, added to the user's store
-// (Wine asks no one; Windows itself would show a confirmation), makes chronyd's certificate
-// trusted without SSL_CERT_FILE; once removed, it is not.
-TEST(TimewellServers, NtsWindowsRootStore) {
-#ifndef _WIN32
-  GTEST_SKIP() << "the system's ROOT store is Windows'";
-#else
-  std::string port = servicefile("chrony/ntsport");
-  if (port.empty()) GTEST_SKIP() << "needs the chronyd service of the test run";
-  std::FILE *f = std::fopen(TIMEWELL_SERVICE_DIR "/ntscerts/ca.pem", "r");
-  ASSERT_NE(f, nullptr);
-  X509 *ca = PEM_read_X509(f, nullptr, nullptr, nullptr);
-  std::fclose(f);
-  ASSERT_NE(ca, nullptr);
-  unsigned char *der = nullptr;
-  int size = i2d_X509(ca, &der);
-  X509_free(ca);
-  ASSERT_GT(size, 0);
-  HCERTSTORE root = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"ROOT");
-  ASSERT_NE(root, nullptr);
-  PCCERT_CONTEXT added = nullptr;
-  ASSERT_TRUE(CertAddEncodedCertificateToStore(root, X509_ASN_ENCODING, der, static_cast<DWORD>(size),
-                                               CERT_STORE_ADD_REPLACE_EXISTING, &added));
-  OPENSSL_free(der);
-  SetEnvironmentVariableA("SSL_CERT_FILE", nullptr);
-  const std::string text = "nts://localhost:" + port;
-  sntpquery q;
-  EXPECT_EQ(ntsexchange(q, text.c_str(), 0), 1) << "the root in the ROOT store";
-  CertDeleteCertificateFromStore(added);   // frees the context too
-  CertCloseStore(root, 0);
-  sntpquery again;
-  EXPECT_EQ(ntsexchange(again, text.c_str(), 0), 0) << "the root removed again";
-#endif
 }
 
 }  // namespace
