@@ -6,6 +6,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <memory>
 
 #include "aessiv.h"
 #include "calendar.h"
@@ -250,7 +251,10 @@ static int keyexchange(const ntsserver &server, ntskeys *keys) {
     return 0;
   }
   peer.port = static_cast<std::uint16_t>(server.port);
-  tlssession *t = tlsopen(peer, server.host, server.bracketed || dottedquad(server.host), kAlpn, deadline);
+  // Closed on every way out, a failed allocation's exception too.
+  std::unique_ptr<tlssession, void (*)(tlssession *)> session(
+      tlsopen(peer, server.host, server.bracketed || dottedquad(server.host), kAlpn, deadline), tlsclose);
+  tlssession *t = session.get();
   if (!t) return 0;
   const std::string request = ntskerequest();
   int ok = tlswrite(t, request.data(), request.size(), deadline);
@@ -272,7 +276,6 @@ static int keyexchange(const ntsserver &server, ntskeys *keys) {
   if (ok) ok = tlsexport(t, kExporterLabel, context, sizeof context, keys->c2s, sizeof keys->c2s);
   context[4] = 1;
   if (ok) ok = tlsexport(t, kExporterLabel, context, sizeof context, keys->s2c, sizeof keys->s2c);
-  tlsclose(t);
   return ok;
 }
 

@@ -187,10 +187,13 @@ long sntptalk(sntpquery &q, bool bracketed, const unsigned char *request, std::s
   to.port = static_cast<std::uint16_t>(q.port & 0xFFFF);
   q.server = to;
 
-  long got = -1;
-  if (udpsendto(s, request, n, q.server)) got = awaitreply(s, q, judge, context, packet);
-  udpclose(s);
-  return got;
+  // Closed on every way out, also when an allocation while waiting throws.
+  struct closer {
+    udpsocket s;
+    ~closer() { udpclose(s); }
+  } closing = {s};
+  if (!udpsendto(s, request, n, q.server)) return -1;
+  return awaitreply(s, q, judge, context, packet);
 }
 
 int sntpexchange(sntpquery &q, const char *text, int setclock) {

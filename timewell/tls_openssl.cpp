@@ -9,6 +9,7 @@
 #include <openssl/x509v3.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "tlsprocess.h"
@@ -97,7 +98,9 @@ static bool alpnagreed(SSL *ssl, const char *alpn) {
 tlssession *tlsopen(const udpaddress &peer, const char *name, bool isaddress, const char *alpn,
                     tcpdeadline deadline) {
   if (!tlsprocessready()) return nullptr;
-  tlssession *t = new tlssession;
+  // Freed on every way out, a failed allocation's exception too, unless handed back.
+  std::unique_ptr<tlssession, void (*)(tlssession *)> owned(new tlssession, tlsclose);
+  tlssession *t = owned.get();
   bool ok = (t->ctx = clientcontext(&t->roots)) != nullptr && (t->ssl = SSL_new(t->ctx)) != nullptr &&
             (t->in = BIO_new(BIO_s_mem())) != nullptr && (t->out = BIO_new(BIO_s_mem())) != nullptr;
   if (ok) {
@@ -112,11 +115,7 @@ tlssession *tlsopen(const udpaddress &peer, const char *name, bool isaddress, co
   // The handshake fails unless the chain verifies; the result is read once more so that no
   // path can take an unverified peer.
   if (ok) ok = SSL_get_verify_result(t->ssl) == X509_V_OK && alpnagreed(t->ssl, alpn);
-  if (!ok) {
-    tlsclose(t);
-    return nullptr;
-  }
-  return t;
+  return ok ? owned.release() : nullptr;
 }
 
 int tlswrite(tlssession *t, const void *data, std::size_t n, tcpdeadline deadline) {
