@@ -132,8 +132,9 @@ int sntpreply(sntpquery &q, const unsigned char *reply, long length, std::int64_
 // Every datagram is read whole, up to the largest UDP payload: one larger than the reply's 48
 // bytes, from anyone, must not make the receive fail (a datagram too large for the buffer is
 // an error on every platform), and the server's own reply may carry more after its header
-// (extension fields, a MAC), which is not looked at. The first 48 bytes go to packet.
-static long awaitreply(udpsocket s, const sntpquery &q, unsigned char *packet) {
+// (extension fields, a MAC), which only a judge looks at. The first 48 bytes go to packet.
+static long awaitreply(udpsocket s, const sntpquery &q, sntpjudge judge, const void *context,
+                       unsigned char *packet) {
   using clock = std::chrono::steady_clock;
   const clock::time_point deadline = clock::now() + std::chrono::seconds(kSntpWaitSeconds);
   std::vector<unsigned char> datagram(kUdpLargestPayload);
@@ -144,6 +145,9 @@ static long awaitreply(udpsocket s, const sntpquery &q, unsigned char *packet) {
     long got = udprecvfrom(s, datagram.data(), datagram.size(), &from);
     if (got < 0) return -1;
     if (udpsamepeer(from, q.server) && sntpanswers(q, datagram.data(), got)) {
+      int verdict = judge ? judge(context, datagram.data(), got) : 1;
+      if (verdict < 0) return -1;
+      if (verdict == 0) continue;
       std::memset(packet, 0, kSntpPacketSize);
       std::memcpy(packet, datagram.data(), static_cast<std::size_t>(got < kSntpPacketSize ? got : kSntpPacketSize));
       return got;
@@ -161,6 +165,37 @@ static udpsocket openbound(int family) {
   return s;
 }
 
+long sntptalk(sntpquery &q, bool bracketed, const unsigned char *request, std::size_t n,
+              sntpjudge judge, const void *context, unsigned char *packet) {
+  // IPv4 first, as always: the socket and its port come before the name lookup. A bracketed
+  // text is an IPv6 address and nothing else; a name without an IPv4 address is asked for an
+  // IPv6 one.
+  udpsocket s = kNoSocket;
+  udpaddress to;
+  if (bracketed) {
+    if (!udpresolve6(q.hostname, 0, &to)) return -1;
+  } else {
+    s = openbound(4);
+    if (s == kNoSocket) return -1;
+    if (!udpresolve4(q.hostname, &to)) {
+      udpclose(s);
+      s = kNoSocket;
+      if (!udpresolve6(q.hostname, 1, &to)) return -1;
+    }
+  }
+  if (s == kNoSocket && (s = openbound(6)) == kNoSocket) return -1;
+  to.port = static_cast<std::uint16_t>(q.port & 0xFFFF);
+  q.server = to;
+
+  // Closed on every way out, also when an allocation while waiting throws.
+  struct closer {
+    udpsocket s;
+    ~closer() { udpclose(s); }
+  } closing = {s};
+  if (!udpsendto(s, request, n, q.server)) return -1;
+  return awaitreply(s, q, judge, context, packet);
+}
+
 int sntpexchange(sntpquery &q, const char *text, int setclock) {
   q.setclock = setclock;
   if (!servertextusable(text)) return 0;
@@ -168,31 +203,9 @@ int sntpexchange(sntpquery &q, const char *text, int setclock) {
   // Fresh for every request: a value seen or guessed once must not open the next exchange.
   if (!cryptorandom(q.originate, sizeof q.originate)) return 0;
 
-  // IPv4 first, as always: the socket and its port come before the name lookup. A bracketed
-  // text is an IPv6 address and nothing else; a name without an IPv4 address is asked for an
-  // IPv6 one.
-  udpsocket s = kNoSocket;
-  udpaddress to;
-  if (text[0] == '[') {
-    if (!udpresolve6(q.hostname, 0, &to)) return 0;
-  } else {
-    s = openbound(4);
-    if (s == kNoSocket) return 0;
-    if (!udpresolve4(q.hostname, &to)) {
-      udpclose(s);
-      s = kNoSocket;
-      if (!udpresolve6(q.hostname, 1, &to)) return 0;
-    }
-  }
-  if (s == kNoSocket && (s = openbound(6)) == kNoSocket) return 0;
-  to.port = static_cast<std::uint16_t>(q.port & 0xFFFF);
-  q.server = to;
-
   unsigned char packet[kSntpPacketSize];
   sntprequest(q, packet);
-  long got = -1;
-  if (udpsendto(s, packet, sizeof packet, q.server)) got = awaitreply(s, q, packet);
-  udpclose(s);
+  long got = sntptalk(q, text[0] == '[', packet, sizeof packet, nullptr, nullptr, packet);
   if (got < 0) return 0;
   return sntpreply(q, packet, got, clocknow());
 }

@@ -58,3 +58,15 @@ int sntpreply(sntpquery &q, const unsigned char *reply, long length, std::int64_
 // The whole exchange; 1 on success, 0 on any failure. Without random bytes for the request
 // nothing is sent. The socket is always closed.
 int sntpexchange(sntpquery &q, const char *text, int setclock);
+
+// What a caller of sntptalk says of a datagram that came from the server and carries the
+// request's stamp back: take it (1), ignore it and wait on (0), or end the wait, failed (-1).
+typedef int (*sntpjudge)(const void *context, const unsigned char *datagram, long length);
+
+// The network part of an exchange with q.hostname and q.port: the socket of the server's
+// family bound to local port 1024 (IPv4 first; with bracketed an IPv6 address only), the
+// request sent, and the wait of 3 s for a datagram from q.server that echoes q.originate and
+// that judge (when given) takes. Returns its length with its first 48 bytes in packet (zeros
+// after a short one), or -1. The socket is always closed.
+long sntptalk(sntpquery &q, bool bracketed, const unsigned char *request, std::size_t n,
+              sntpjudge judge, const void *context, unsigned char *packet);

@@ -1,11 +1,13 @@
-// "Check" and "Set": one exchange each, answered with the server's time, the local clock
-// when the reply arrived, and how many whole seconds lie between them.
+// "Check" and "Set": one exchange each, plain or authenticated (nts.h), answered with the
+// server's time, the local clock when the reply arrived, and how many whole seconds lie
+// between them.
 #include "timewell.h"
 
 #include <cstdio>
 
 #include "calendar.h"
 #include "connected.h"
+#include "nts.h"
 #include "sntp.h"
 
 // "year,MM,DD,hh,mm,ss" in local time; false when the time cannot be broken down.
@@ -52,7 +54,9 @@ bool timewelldispatch(void *, const std::string &command, const std::string &arg
     return true;
   }
   sntpquery q;
-  int ok = sntpexchange(q, argument.c_str(), setclock);
+  // An "nts://" text asks for authenticated time; every other text is a plain SNTP server.
+  const char *text = argument.c_str();
+  int ok = ntsservertext(text) ? ntsexchange(q, text, setclock) : sntpexchange(q, text, setclock);
   timewellresult(ok, q, reply);
   return true;
 }

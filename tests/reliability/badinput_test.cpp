@@ -95,6 +95,11 @@ TEST(BadInput, Timewell) {
       {"10 KB server text", execute("Check", std::string(10240, 'h')), LONG_MAX, kNG},
       {"100-character port", execute("Set", "127.0.0.1:" + std::string(100, '7')), LONG_MAX, kNG},
       {"empty server text", execute("Set", ""), LONG_MAX, kNG},
+      // Authenticated time: texts refused before anything is sent.
+      {"10 KB nts:// host", execute("Check", "nts://" + std::string(10240, 'h')), LONG_MAX, kNG},
+      {"nts:// without a host", execute("Set", "nts://"), LONG_MAX, kNG},
+      {"nts:// with a 100-character port", execute("Check", "nts://127.0.0.1:" + std::string(100, '7')), LONG_MAX, kNG},
+      {"nts:// with binary bytes", execute("Check", std::string("nts://\x01\x80\xff", 9)), LONG_MAX, kNG},
       {"1 MB request", "EXECUTE SAORI/1.0\r\nX: " + std::string(1 << 20, 'x') + "\r\nArgument0: Check\r\n", LONG_MAX, k400},
       {"garbage bytes", std::string("\xff\xfe\x00\x81\r\n\r\n", 8), LONG_MAX, k400},
       // Hosts that write UTF-8.

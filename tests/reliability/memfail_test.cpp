@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <openssl/crypto.h>
+
 #include "failmalloc.h"
 #include "plugins.h"
 #include "storeformat.h"
@@ -82,6 +84,12 @@ const std::string kExec = "EXECUTE SAORI/1.0\r\nCharset: Shift_JIS\r\n";
 const std::string kExecUtf8 = "EXECUTE SAORI/1.0\r\nCharset: UTF-8\r\n";
 
 TEST(MemoryFailure, Timewell) {
+  // OpenSSL (the system's libcrypto, which the plug-in's authenticated time uses) is told
+  // not to clean up at the process's exit: OpenSSL 3.0 frees a block of its algorithm cache
+  // twice there once one allocation of its own (the 2,093rd of an authenticated Check here)
+  // has failed. The plug-in's own calls are judged as everywhere: each failure point gives a
+  // specified answer and leaves no block behind.
+  OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
   saori p(TIMEWELL_PATH);
   ASSERT_NE(p.lib, nullptr);
   // The test run's chronyd answers at once, so the whole OK path runs every round.
@@ -94,6 +102,13 @@ TEST(MemoryFailure, Timewell) {
   everyfailurepoint("timewell GET Version", [&] { return oneof(p.ask("GET Version SAORI/1.0\r\n\r\n"), {"<null>", k204}); });
   everyfailurepoint("timewell bad request", [&] { return oneof(p.ask(kExec + "Argument0: Check\r\n\r\n"), {"<null>", k400}); });
   everyfailurepoint("timewell Check", [&] { return oneof(p.ask(check), checkanswers); });
+  // Authenticated time: the key exchange (OpenSSL's TLS and certificate checks) and the
+  // sealed NTP exchange, against the same chronyd with the run's root trusted.
+  std::string ntsport = readport(CHRONY_NTSPORTFILE);
+  ASSERT_NE(ntsport, "");
+  setenv("SSL_CERT_FILE", NTS_ROOT, 1);
+  const std::string nts = kExec + "Argument0: Check\r\nArgument1: nts://localhost:" + ntsport + "\r\n\r\n";
+  everyfailurepoint("timewell Check nts://", [&] { return oneof(p.ask(nts), checkanswers); });
   everyfailurepoint("timewell Set, empty server", [&] {
     return oneof(p.ask(kExec + "Argument0: Set\r\nArgument1: \r\n\r\n"), checkanswers);
   });
