@@ -66,6 +66,9 @@ set_target_properties(ondrel_openssl_ssl PROPERTIES
 add_library(ondrel_openssl INTERFACE)
 target_include_directories(ondrel_openssl SYSTEM INTERFACE ${_ondrel_openssl_root}/include)
 target_link_libraries(ondrel_openssl INTERFACE ondrel_openssl_ssl)
+# OpenSSL was built with a 64-bit time_t on i686 too (tools/build-openssl): its headers must
+# be read the same way by the code that calls it.
+target_compile_definitions(ondrel_openssl INTERFACE __MINGW_USE_VC2005_COMPAT)
 # The licence text that goes into the Windows packages beside the binaries linked with it (kept
 # in the cache for the package test).
 set(ONDREL_OPENSSL_LICENSE ${_ondrel_openssl_root}/LICENSE.txt CACHE INTERNAL "")
