@@ -60,6 +60,9 @@ const char kUsage[] =
     "  --idle SECONDS      stay loaded SECONDS after the last request before unload (with\n"
     "                      --stats, print the figures again afterwards), so that outside\n"
     "                      tools can look at the idle process\n"
+    "  --gate FILE         before each round of --repeat after the first, wait until FILE\n"
+    "                      exists (at most 120 s), then remove it: an outside script can\n"
+    "                      change a server between two requests of one loaded plug-in\n"
     "  --help              show this text\n"
     "\n"
     "Output: each answer's bytes, unchanged, on standard output; \"pluginhost: answer of N\n"
@@ -68,6 +71,18 @@ const char kUsage[] =
     "plug-in returned no answer, 2 on a usage error or when the plug-in cannot be loaded.\n";
 
 typedef int (*loadfn)(char *, long);
+
+// Waits until the file exists (at most 120 s), then removes it.
+static void waitgate(const std::string &file) {
+  for (int i = 0; i < 1200; ++i) {
+    if (std::FILE *f = std::fopen(file.c_str(), "rb")) {
+      std::fclose(f);
+      std::remove(file.c_str());
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
 typedef char *(*requestfn)(char *, long *);
 typedef int (*unloadfn)();
 typedef char *(*getversionfn)(long *);
@@ -216,6 +231,7 @@ int main(int argc, char **argv) {
   bool havefolder = false, quiet = false;
   statistics stats;
   long repeat = 1;
+  std::string gate;
   std::vector<std::string> requests, words;
   std::vector<dictcall> calls;
 
@@ -295,6 +311,10 @@ int main(int argc, char **argv) {
       stats.idle = n ? std::strtol(n, &end, 10) : -1;
       if (!n || *end || stats.idle < 0 || stats.idle > 86400)
         return fail("--idle needs a number of seconds from 0 to 86400");
+    } else if (a == "--gate") {
+      const char *f = value("FILE");
+      if (!f) return fail("--gate needs a file name");
+      gate = f;
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
       return fail("unknown option " + a + " (see --help)");
     } else if (plugin.empty()) {
@@ -354,6 +374,7 @@ int main(int argc, char **argv) {
   }
   stats.total = repeat * static_cast<long>(requests.size());
   for (long round = 0; round < repeat; ++round) {
+    if (round > 0 && !gate.empty()) waitgate(gate);
     for (const std::string &r : requests) {
       char *block = hostalloc(r.size());
       if (!block) return fail("out of memory");
