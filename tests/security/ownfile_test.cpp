@@ -187,12 +187,13 @@ void makefolderfor(const std::string &path, bool others) {
   access[1].Trustee.ptstrName = reinterpret_cast<char *>(everyone);
   PACL acl = nullptr;
   ASSERT_EQ(SetEntriesInAclA(others ? 2 : 1, access, nullptr, &acl), static_cast<DWORD>(ERROR_SUCCESS));
-  SECURITY_DESCRIPTOR sd;
-  InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION);
-  SetSecurityDescriptorDacl(&sd, TRUE, acl, FALSE);
-  SetSecurityDescriptorControl(&sd, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
-  SECURITY_ATTRIBUTES sa = {sizeof sa, &sd, FALSE};
-  EXPECT_TRUE(CreateDirectoryA(path.c_str(), &sa)) << path;
+  // Set after the folder is made: Wine makes a folder with the process's default rights
+  // whatever descriptor CreateDirectory is given, but applies one set afterwards.
+  EXPECT_TRUE(CreateDirectoryA(path.c_str(), nullptr)) << path;
+  EXPECT_EQ(SetNamedSecurityInfoA(const_cast<char *>(path.c_str()), SE_FILE_OBJECT,
+                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                  acl, nullptr),
+            static_cast<DWORD>(ERROR_SUCCESS));
   LocalFree(acl);
 }
 #else
