@@ -34,12 +34,7 @@ char *lexconsult(const lexbuild &b, lexsettings &s, char *block, long *len) {
   // file again by its name, and in a folder others may write someone could rename a file of
   // theirs onto that name in between.
   ownfolder work;
-  bool placed = false;
-  try {
-    placed = ownfolderopen(s.tempfolder.c_str(), b.buildname, &work);
-  } catch (const std::bad_alloc &) {
-  }
-  if (!placed) {
+  if (!ownfolderopen(s.tempfolder.c_str(), b.buildname, &work)) {
     hostfree(source);
     return nullptr;
   }

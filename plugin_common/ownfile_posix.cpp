@@ -67,6 +67,30 @@ bool othersmaywrite(int fd) {
   }
 }
 
+// Opens folder one name at a time without following a link, so that the folders above the
+// one opened are exactly the folders the name passes through. -1 when that cannot be done;
+// *linked tells whether a link stood on the way.
+int openunlinked(const char *folder, bool *linked) {
+  *linked = false;
+  if (!*folder) return -1;
+  int at = open(folder[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  for (const char *p = folder; at >= 0 && *p;) {
+    const char *end = p;
+    while (*end && *end != '/') ++end;
+    if (end > p) {
+      std::string name(p, end);
+      int next = openat(at, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      struct stat st;
+      if (next < 0 && fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+        *linked = true;
+      close(at);
+      at = next;
+    }
+    p = *end ? end + 1 : end;
+  }
+  return at;
+}
+
 // A name "<prefix>.<12 random letters>" that nobody can have put in place beforehand.
 bool randomname(const char *prefix, std::string *name) {
   unsigned char bytes[12];
@@ -79,7 +103,7 @@ bool randomname(const char *prefix, std::string *name) {
 }
 
 // Makes the folder: true with f->self, f->name and f->path set.
-bool makefolder(const char *folder, const char *prefix, ownfolder *f) {
+bool makefolder(const char *folder, bool linked, const char *prefix, ownfolder *f) {
   struct stat st;
   int self = -1;
   // Between making the folder and opening it, another user may rename it away and put a
@@ -105,8 +129,9 @@ bool makefolder(const char *folder, const char *prefix, ownfolder *f) {
   f->path = "/proc/self/fd/" + std::to_string(self);
   struct stat viaproc;
   if (stat(f->path.c_str(), &viaproc) == 0 && same(viaproc, st)) return true;
-  // No /proc: the folder's own name serves where nobody else can rename it.
-  if (othersmaywrite(self)) return false;
+  // No /proc: the folder's own name serves where nobody else can rename it or a folder on
+  // the way to it.
+  if (linked || othersmaywrite(self)) return false;
   f->path = std::string(folder) + '/' + f->name;
   return true;
 }
@@ -125,15 +150,21 @@ bool ownfolderopen(const char *folder, const char *prefix, ownfolder *f) {
   f->name.clear();
   try {
     f->path = folder;
-    int parent = open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    // The engine opens the work file by the name given, so it is the folders that name passes
+    // through that are judged. A link on the way could be replaced by whoever may write the
+    // folder that holds it, and the folders its target passes through are not those above
+    // the target: such a folder is not judged at all, but gets a folder of the plug-in's own.
+    bool linked = false;
+    int parent = openunlinked(folder, &linked);
+    if (parent < 0 && linked) parent = open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
     // A folder that cannot be opened is left to fail where the files are made, as it would.
     if (parent < 0) return true;
     f->parent = parent;
-    if (!othersmaywrite(parent)) {
+    if (!linked && !othersmaywrite(parent)) {
       letgo(f);
       return true;
     }
-    if (makefolder(folder, prefix, f)) return true;
+    if (makefolder(folder, linked, prefix, f)) return true;
   } catch (const std::bad_alloc &) {
   }
   ownfolderclose(f);

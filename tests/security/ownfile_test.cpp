@@ -259,6 +259,20 @@ TEST(OwnFolder, MadeWhereOthersMayWrite) {
       EXPECT_FALSE(exists(made)) << "a folder made is gone at the close: " << c.what;
     }
   }
+#ifndef _WIN32
+  // The user's own folder, reached through a link: whoever may replace the link is not
+  // judged, so the folder gets a folder of its own.
+  std::string real = base + "/real", linked = base + "/linked";
+  makefolderwith(real, 0700);
+  ASSERT_EQ(symlink(real.c_str(), linked.c_str()), 0);
+  ownfolder vialink;
+  ASSERT_TRUE(ownfolderopen(linked.c_str(), "lexferry-test", &vialink));
+  EXPECT_TRUE(vialink.made);
+  ownfolderclose(&vialink);
+  ownfolder direct;
+  ASSERT_TRUE(ownfolderopen(real.c_str(), "lexferry-test", &direct));
+  EXPECT_FALSE(direct.made);
+#endif
   // A folder that cannot be opened is left as it is named, to fail where files are made.
   ownfolder missing;
   std::string none = base + kSep + "no-such-folder";
