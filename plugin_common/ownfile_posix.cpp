@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -73,20 +74,18 @@ bool othersmaywrite(int fd) {
 int openunlinked(const char *folder, bool *linked) {
   *linked = false;
   if (!*folder) return -1;
+  std::string names = folder;   // cut into its names in place, before any descriptor is open
+  for (char &c : names)
+    if (c == '/') c = '\0';
   int at = open(folder[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-  for (const char *p = folder; at >= 0 && *p;) {
-    const char *end = p;
-    while (*end && *end != '/') ++end;
-    if (end > p) {
-      std::string name(p, end);
-      int next = openat(at, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      struct stat st;
-      if (next < 0 && fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-        *linked = true;
-      close(at);
-      at = next;
-    }
-    p = *end ? end + 1 : end;
+  for (std::size_t i = 0; at >= 0 && i < names.size(); i += std::strlen(names.c_str() + i) + 1) {
+    const char *name = names.c_str() + i;
+    if (!*name) continue;
+    int next = openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (next < 0 && fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) *linked = true;
+    close(at);
+    at = next;
   }
   return at;
 }
