@@ -38,6 +38,7 @@ Options:
   --nak-first LIST   ... answered with an NTSN and then the valid reply
   --trailer          every reply carries unauthenticated fields after its authenticator
   --emptyseal        replies seal an empty text (they bring no new cookie)
+  --delay SECONDS    each valid reply sent that much later (clients then wait side by side)
   --count ADDR:PORT  a UDP port that only counts what reaches it
   --dns              a "resolver" on 127.0.0.1:53 (UDP) that reads and never answers
 """
@@ -282,7 +283,11 @@ class Peer:
                 s.sendto(head + bytes(8) + data[40:48] + bytes(16) + uidfield, peer)
                 if verdict != "good" or n in self.nak:
                     continue
-            s.sendto(self.reply(data, uidfield, placeholders, keys), peer)
+            reply = self.reply(data, uidfield, placeholders, keys)
+            if self.a.delay:
+                threading.Timer(self.a.delay, s.sendto, args=(reply, peer)).start()
+            else:
+                s.sendto(reply, peer)
 
     def reply(self, request, uidfield, placeholders, keys):
         now = time.time() + NTP_EPOCH
@@ -340,6 +345,7 @@ def main():
     ap.add_argument("--nak-first", type=numbers, default=[])
     ap.add_argument("--trailer", action="store_true")
     ap.add_argument("--emptyseal", action="store_true")
+    ap.add_argument("--delay", type=float, default=0)
     ap.add_argument("--count")
     ap.add_argument("--dns", action="store_true")
     a = ap.parse_args()
