@@ -25,6 +25,7 @@ UDP at the same address and port, named by a Port record. OUT/log gets one line 
 Options:
   --bind ADDR        listen there (default 127.0.0.1)
   --cert NAME        the certificate DIR/NAME.pem and its key (default server)
+  --ntpbind ADDR     NTP on ADDR instead (same port): e.g. ::1 behind a Server record "[::1]"
   --ke KIND          normal (default); big: a 60 KiB non-critical unknown record before the
                      real records; refuse: an Error record; flood: TLS session tickets
                      without end after the handshake (Python's ssl, its num_tickets), never
@@ -39,6 +40,8 @@ Options:
   --trailer          every reply carries unauthenticated fields after its authenticator
   --emptyseal        replies seal an empty text (they bring no new cookie)
   --delay SECONDS    each valid reply sent that much later (clients then wait side by side)
+  --rotate N         after request N the server's own key changes, as when a server restarts
+                     with a new key: the cookies given before no longer open (answered NTSN)
   --count ADDR:PORT  a UDP port that only counts what reaches it
   --dns              a "resolver" on 127.0.0.1:53 (UDP) that reads and never answers
 """
@@ -284,6 +287,8 @@ class Peer:
                 if verdict != "good" or n in self.nak:
                     continue
             reply = self.reply(data, uidfield, placeholders, keys)
+            if n == self.a.rotate:
+                self.master = os.urandom(32)
             if self.a.delay:
                 threading.Timer(self.a.delay, s.sendto, args=(reply, peer)).start()
             else:
@@ -346,6 +351,8 @@ def main():
     ap.add_argument("--trailer", action="store_true")
     ap.add_argument("--emptyseal", action="store_true")
     ap.add_argument("--delay", type=float, default=0)
+    ap.add_argument("--rotate", type=int, default=0)
+    ap.add_argument("--ntpbind")
     ap.add_argument("--count")
     ap.add_argument("--dns", action="store_true")
     a = ap.parse_args()
@@ -359,9 +366,10 @@ def main():
     for _ in range(50 if a.certs else 0):
         listener.bind((a.bind, 0))
         port = listener.getsockname()[1]
-        udp = socket.socket(family, socket.SOCK_DGRAM)
+        ntpbind = a.ntpbind or a.bind
+        udp = socket.socket(socket.AF_INET6 if ":" in ntpbind else socket.AF_INET, socket.SOCK_DGRAM)
         try:
-            udp.bind((a.bind, port))
+            udp.bind((ntpbind, port))
             break
         except OSError:
             udp.close()
