@@ -26,7 +26,7 @@ bool sjistoutf8(const char *text, std::size_t n, std::string &out);
 // character (0x80, 0xA0, 0xFD-0xFF, a lead byte without a trail byte after it) and a
 // character of the user-defined area (lead bytes 0xF0-0xF9, U+E000-U+E757 in Unicode). Windows
 // reads the single bytes as U+0080 (a control character) and U+F8F0-U+F8F3 (private use),
-// POSIX as nothing. The n bytes of Shift_JIS text with each of them as the code page's default
+// glibc's iconv as no character. The n bytes of Shift_JIS text with each of them as the default
 // character U+30FB (0x81 0x45); every other byte, control bytes included, stays as it is, so
 // text without them comes back byte for byte. std::bad_alloc when memory runs out.
 std::string sjiswithoutstrays(const char *text, std::size_t n);
@@ -54,7 +54,7 @@ std::string cp932names(const char *text, std::size_t n);
 // X 0208 names otherwise than code page 932 (cp932names) take their Shift_JIS bytes; any other
 // character that the code page lacks, or reaches only by a best-fit mapping (U+00A5 YEN SIGN
 // and U+203E OVERLINE, whose bytes 0x5C and 0x7E are other characters there, ...), makes the
-// whole text unmappable, as do U+0080 and U+F8F0-U+F8F3, which Windows' table gives the bytes
-// that make no character (0x80, 0xA0, 0xFD-0xFF). Malformed UTF-8 is reported before any such character. out is
-// meaningful only with ok; std::bad_alloc when memory runs out.
+// whole text unmappable, as do U+0080 and U+F8F0-U+F8F3, to which Windows' table gives the
+// bytes that make no character (0x80, 0xA0, 0xFD-0xFF). Malformed UTF-8 is reported before
+// any such character. out is meaningful only with ok; std::bad_alloc when memory runs out.
 strictconversion utf8tosjisstrict(const char *text, std::size_t n, std::string &out);
