@@ -12,9 +12,22 @@
 #include "resolve.h"
 #include "udpsockaddr.h"
 
+// Older mingw-w64 headers lack it (mswsock.h of newer ones has it).
+#ifndef SIO_UDP_CONNRESET
+#define SIO_UDP_CONNRESET _WSAIOW(IOC_VENDOR, 12)
+#endif
+
 udpsocket udpopen(int family) {
   SOCKET s = socket(family == 6 ? AF_INET6 : AF_INET, SOCK_DGRAM, 0);
-  return s == INVALID_SOCKET ? kNoSocket : static_cast<udpsocket>(s);
+  if (s == INVALID_SOCKET) return kNoSocket;
+  // By default an ICMP "port unreachable" for an earlier datagram makes the next recvfrom
+  // fail with WSAECONNRESET: anyone who can forge one would end the wait for the server's
+  // reply, as a stray datagram no longer can. Off, the error is never reported. A system
+  // that refuses the call keeps its default, which is no worse than before.
+  BOOL report = FALSE;
+  DWORD returned = 0;
+  WSAIoctl(s, SIO_UDP_CONNRESET, &report, sizeof report, nullptr, 0, &returned, nullptr, nullptr);
+  return static_cast<udpsocket>(s);
 }
 
 int udpbind(udpsocket s, int family, std::uint16_t localport) {
