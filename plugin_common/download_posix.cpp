@@ -49,6 +49,7 @@ struct sink {
   bool headed;     // a response's head (status line and header lines) has ended
   bool location;   // the response being read has a Location header
   bool redirect;   // it is a redirect: its body is not the page
+  long long skipped;   // bytes of redirects' bodies read and dropped
 };
 
 size_t headerline(char *data, size_t size, size_t count, void *to) {
@@ -70,9 +71,14 @@ size_t headerline(char *data, size_t size, size_t count, void *to) {
 
 size_t writebody(char *data, size_t size, size_t count, void *to) {
   sink &s = *static_cast<sink *>(to);
-  // A redirect's body is not wanted: the transfer ends here, and the next hop (if any) starts.
-  if (s.redirect) return 0;
   size_t n = size * count;
+  // A redirect's body is not wanted, but it is read to its end (up to the page limit): libcurl
+  // tells where a redirect goes only once its transfer has ended well, and ending it here
+  // would lose every redirect whose answer has a body, which is nearly every server's.
+  if (s.redirect) {
+    s.skipped += static_cast<long long>(n);
+    return s.skipped <= kDownloadPageLimit ? n : 0;
+  }
   long long room = kDownloadPageLimit - s.kept;
   size_t take = static_cast<long long>(n) < room ? n : static_cast<size_t>(room);
   size_t written = take ? std::fwrite(data, 1, take, s.file) : 0;
@@ -210,7 +216,7 @@ int downloadinto(const char *proxy, const char *agent, const char *url, std::FIL
   keeplibcurl();
   CURL *curl = curl_easy_init();
   if (!curl) return 0;
-  sink body = {curl, file, 0, false, false, false};
+  sink body = {curl, file, 0, false, false, false, 0};
   judge where;
   curl_easy_setopt(curl, CURLOPT_USERAGENT, agent);
   if (proxy) {

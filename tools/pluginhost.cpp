@@ -60,6 +60,8 @@ const char kUsage[] =
     "  --idle SECONDS      stay loaded SECONDS after the last request before unload (with\n"
     "                      --stats, print the figures again afterwards), so that outside\n"
     "                      tools can look at the idle process\n"
+    "  --after-unload SECONDS  after unload, free the plug-in and live SECONDS longer, so that\n"
+    "                      whatever of the plug-in outlives it shows (a crash, a leak)\n"
     "  --help              show this text\n"
     "\n"
     "Output: each answer's bytes, unchanged, on standard output; \"pluginhost: answer of N\n"
@@ -216,6 +218,7 @@ int main(int argc, char **argv) {
   bool havefolder = false, quiet = false;
   statistics stats;
   long repeat = 1;
+  long afterunload = 0;
   std::vector<std::string> requests, words;
   std::vector<dictcall> calls;
 
@@ -295,6 +298,12 @@ int main(int argc, char **argv) {
       stats.idle = n ? std::strtol(n, &end, 10) : -1;
       if (!n || *end || stats.idle < 0 || stats.idle > 86400)
         return fail("--idle needs a number of seconds from 0 to 86400");
+    } else if (a == "--after-unload") {
+      const char *n = value("SECONDS");
+      char *end = nullptr;
+      afterunload = n ? std::strtol(n, &end, 10) : -1;
+      if (!n || *end || afterunload < 0 || afterunload > 86400)
+        return fail("--after-unload needs a number of seconds from 0 to 86400");
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
       return fail("unknown option " + a + " (see --help)");
     } else if (plugin.empty()) {
@@ -350,6 +359,7 @@ int main(int argc, char **argv) {
     stats.rest();
     unload();
     dynclose(lib);
+    std::this_thread::sleep_for(std::chrono::seconds(afterunload));
     return status;
   }
   stats.total = repeat * static_cast<long>(requests.size());
@@ -367,5 +377,6 @@ int main(int argc, char **argv) {
   stats.rest();
   unload();
   dynclose(lib);
+  std::this_thread::sleep_for(std::chrono::seconds(afterunload));
   return status;
 }
