@@ -207,7 +207,7 @@ bool judgedirect(transfer &t, const std::string &url) {
   if (host.size() > 1 && host[0] == '[') host = host.substr(1, host.size() - 2);
   std::vector<netaddress> all, six;
   netresolve(host.c_str(), 4, t.deadline, &all);
-  netresolve(host.c_str(), 6, t.deadline, &six);
+  if (netmillisleft(t.deadline) > 0) netresolve(host.c_str(), 6, t.deadline, &six);
   all.insert(all.end(), six.begin(), six.end());
   if (all.empty()) return false;
   if (!t.originset) {

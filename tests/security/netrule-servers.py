@@ -138,7 +138,9 @@ def main():
         s = listen(args.listen[0], socket.SOCK_DGRAM)
         print("ready", flush=True)
         while True:
-            s.recvfrom(4096)
+            data, peer = s.recvfrom(4096)
+            if args.log:
+                log(args.log, "query from %s:%d, %d bytes" % (peer[0], peer[1], len(data)))
     handler = redirector if args.mode == "redirector" else service
     socks = [listen(e) for e in args.listen]
     print("ready", flush=True)
