@@ -11,6 +11,10 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -89,7 +93,7 @@ int netresolve(const char *host, int family, netdeadline deadline, std::vector<n
     freeaddrinfo(list);
     return out->empty() ? 0 : 1;
   }
-  if (r != EAI_NONAME) return 0;
+  if (r != EAI_NONAME || netmillisleft(deadline) == 0) return 0;
 
   std::size_t n = std::strlen(host);
   lookup *l = static_cast<lookup *>(std::calloc(1, sizeof(lookup) + n));
@@ -113,7 +117,13 @@ int netresolve(const char *host, int family, netdeadline deadline, std::vector<n
   }
   int state = gai_error(&l->cb);
   if (state == EAI_INPROGRESS && gai_cancel(&l->cb) == EAI_NOTCANCELED) {
-    // glibc's helper still owns the block: it stays until glibc is done with it.
+    // glibc's helper still owns the block: it stays until glibc is done with it, and is
+    // freed by a later lookup or at unload. One still running when the library is unloaded
+    // is left to glibc for good, a small block handed over on purpose: the leak checker of a
+    // sanitizer build is told so.
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_ignore_object(l);
+#endif
     std::lock_guard<std::mutex> hold(g_lock);
     l->next = g_abandoned;
     g_abandoned = l;

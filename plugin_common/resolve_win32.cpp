@@ -95,6 +95,7 @@ int netresolve(const char *host, int family, netdeadline deadline, std::vector<n
     return n > 0;
   }
 
+  if (netmillisleft(deadline) == 0) return 0;
   std::size_t size = std::strlen(host);
   lookup *l = static_cast<lookup *>(std::calloc(1, sizeof(lookup) + size));
   if (!l) return 0;
