@@ -21,6 +21,8 @@
 #include <mutex>
 #include <new>
 
+#include "netsockaddr.h"
+
 namespace {
 
 // One lookup's request as glibc holds it, with everything it points to.
@@ -57,21 +59,9 @@ void reap(bool giveup) {
 
 // The addresses of the list that belong to the family, in order.
 void take(const addrinfo *list, int family, std::vector<netaddress> *out) {
-  for (const addrinfo *a = list; a; a = a->ai_next) {
-    netaddress n;
-    if (family == 4 && a->ai_family == AF_INET) {
-      n.family = 4;
-      std::memcpy(n.bytes, &reinterpret_cast<const sockaddr_in *>(a->ai_addr)->sin_addr, 4);
-    } else if (family == 6 && a->ai_family == AF_INET6) {
-      const sockaddr_in6 *s6 = reinterpret_cast<const sockaddr_in6 *>(a->ai_addr);
-      n.family = 6;
-      std::memcpy(n.bytes, &s6->sin6_addr, 16);
-      n.scope = s6->sin6_scope_id;
-    } else {
-      continue;
-    }
-    out->push_back(n);
-  }
+  netaddress n;
+  for (const addrinfo *a = list; a; a = a->ai_next)
+    if (netaddressof(a, family, &n)) out->push_back(n);
 }
 
 }  // namespace

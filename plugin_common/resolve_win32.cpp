@@ -15,6 +15,8 @@
 #include <cstring>
 #include <new>
 
+#include "netsockaddr.h"
+
 namespace {
 
 struct lookup {
@@ -37,21 +39,8 @@ void letgo(lookup *l) {
 // The addresses of the list that belong to the family, in order, at most max of them.
 int take(const addrinfo *list, int family, netaddress *out, int max) {
   int n = 0;
-  for (const addrinfo *a = list; a && n < max; a = a->ai_next) {
-    netaddress x;
-    if (family == 4 && a->ai_family == AF_INET) {
-      x.family = 4;
-      std::memcpy(x.bytes, &reinterpret_cast<const sockaddr_in *>(a->ai_addr)->sin_addr, 4);
-    } else if (family == 6 && a->ai_family == AF_INET6) {
-      const sockaddr_in6 *s6 = reinterpret_cast<const sockaddr_in6 *>(a->ai_addr);
-      x.family = 6;
-      std::memcpy(x.bytes, &s6->sin6_addr, 16);
-      x.scope = s6->sin6_scope_id;
-    } else {
-      continue;
-    }
-    out[n++] = x;
-  }
+  for (const addrinfo *a = list; a && n < max; a = a->ai_next)
+    if (netaddressof(a, family, &out[n])) ++n;
   return n;
 }
 
