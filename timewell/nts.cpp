@@ -18,8 +18,8 @@
 #include "resolve.h"
 #include "tls.h"
 
-static const char kScheme[] = "nts://";
-static const std::size_t kSchemeLength = sizeof kScheme - 1;
+// The length of "nts://", which ntsservertext() (ntstext.cpp) recognises in any case.
+static const std::size_t kSchemeLength = sizeof "nts://" - 1;
 static const char kAlpn[] = "ntske/1";
 static const char kExporterLabel[] = "EXPORTER-network-time-security";
 
