@@ -73,7 +73,8 @@ function(ondrel_add_plugin name)
     set_target_properties(${name} PROPERTIES PREFIX "" IMPORT_PREFIX "lib")
     install(TARGETS ${name} RUNTIME DESTINATION ${destination} COMPONENT ${component})
   else()
-    target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
+    target_link_options(${name} PRIVATE -Wl,-Bsymbolic)
+    ondrel_no_undefined(${name})
     ondrel_quick_start(${name})
     add_custom_command(TARGET ${name} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -E create_symlink lib${name}.so ${name}.dll

@@ -26,3 +26,13 @@ function(ondrel_quick_start target)
     endif()
   endif()
 endfunction()
+
+# Linux libraries that a host loads: every symbol resolved when the library is linked, so that
+# it never fails to load for a missing one. Not where clang instruments the code (preset
+# "fuzz"): its sanitizer and coverage run-times live in the program that loads the library,
+# while gcc's (preset "linux-asan") are linked into the library itself.
+function(ondrel_no_undefined target)
+  if(NOT (CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND (ONDREL_SANITIZE OR ONDREL_FUZZ)))
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
+endfunction()

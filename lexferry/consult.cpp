@@ -29,13 +29,23 @@ char *lexconsult(const lexbuild &b, lexsettings &s, char *block, long *len) {
   char *source = substitute(s.pluginfolder, text);
   if (!source) return nullptr;
 
-  std::size_t pathlen = s.tempfolder.size() + 1 + std::strlen(b.buildname);
-  char *workpath = hostalloc(pathlen + 1);
-  if (!workpath) {
+  // The work file goes into the temp folder itself where nobody else can write it, and into
+  // a folder of the plug-in's own made there otherwise (see ownfile.h): the engine opens the
+  // file again by its name, and in a folder others may write someone could rename a file of
+  // theirs onto that name in between.
+  ownfolder work;
+  if (!ownfolderopen(s.tempfolder.c_str(), b.buildname, &work)) {
     hostfree(source);
     return nullptr;
   }
-  std::snprintf(workpath, pathlen + 1, "%s%c%s", s.tempfolder.c_str(), kPathSeparator, b.buildname);
+  std::size_t pathlen = work.path.size() + 1 + std::strlen(b.buildname);
+  char *workpath = hostalloc(pathlen + 1);
+  if (!workpath) {
+    ownfolderclose(&work);
+    hostfree(source);
+    return nullptr;
+  }
+  std::snprintf(workpath, pathlen + 1, "%s%c%s", work.path.c_str(), kPathSeparator, b.buildname);
   *len = static_cast<long>(pathlen);
 
   // The engine reads the work file by its name. It is handed over only while the name still
@@ -50,7 +60,13 @@ char *lexconsult(const lexbuild &b, lexsettings &s, char *block, long *len) {
     }
   }
 
-  if (!s.debug) ownfileremove(workpath, workid);
+  // The work file that the debug flag keeps goes where it would be without the folder made:
+  // in the temp folder, under the build name.
+  if (!s.debug)
+    ownfileremove(workpath, workid);
+  else if (workid.made)
+    ownfolderkeep(&work, b.buildname);
+  ownfolderclose(&work);
   hostfree(workpath);
   hostfree(source);
   return answer;

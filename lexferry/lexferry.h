@@ -59,7 +59,9 @@ char *substitute(const std::string &pluginfolder, char *text);
 std::string translationurl(const lexbuild &b, const char *encoded);
 
 // The work file's contents for n bytes of result page: the page up to its first zero byte,
-// converted from UTF-8 to the ANSI code page, and one zero byte. False when memory runs out.
+// converted from UTF-8 to the ANSI code page, and one zero byte. C1 control characters and
+// private-use characters become U+30FB (・) first (see utf8withoutprivate). False when
+// memory runs out.
 bool convertpage(const char *page, std::size_t n, std::string &out);
 
 // Sends the source text to the service, leaves the converted page in the work file, a new

@@ -31,8 +31,12 @@ bool convertpage(const char *page, std::size_t n, std::string &out) {
   // Conversion stops at the page's first zero byte, like the terminated text it is read as.
   const void *nul = std::memchr(page, '\0', n);
   if (nul) n = static_cast<std::size_t>(static_cast<const char *>(nul) - page);
-  if (!utf8toansi(page, n, out)) return false;
   try {
+    // A C1 control or private-use character of the page would reach the engine as a byte
+    // that Windows reads back as that character (U+0080 as 0x80, U+E000 as 0xF040): each
+    // becomes U+30FB first, the same on every build.
+    std::string text = utf8withoutprivate(page, n);
+    if (!utf8toansi(text.data(), text.size(), out)) return false;
     out.push_back('\0');
   } catch (const std::bad_alloc &) {
     return false;

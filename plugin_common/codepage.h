@@ -22,6 +22,20 @@ bool utf8toansi(const char *text, std::size_t n, std::string &out);
 // become U+30FB). False only when memory or the converter cannot be had.
 bool sjistoutf8(const char *text, std::size_t n, std::string &out);
 
+// What a page may hold but no answer may, as code page 932 reads it: a byte that makes no
+// character (0x80, 0xA0, 0xFD-0xFF, a lead byte without a trail byte after it) and a
+// character of the user-defined area (lead bytes 0xF0-0xF9, U+E000-U+E757 in Unicode). Windows
+// reads the single bytes as U+0080 (a control character) and U+F8F0-U+F8F3 (private use),
+// glibc's iconv as no character. The n bytes of Shift_JIS text with each of them as the default
+// character U+30FB (0x81 0x45); every other byte, control bytes included, stays as it is, so
+// text without them comes back byte for byte. std::bad_alloc when memory runs out.
+std::string sjiswithoutstrays(const char *text, std::size_t n);
+
+// The same for UTF-8 text: each C1 control character (U+0080-U+009F) and each private-use
+// character (U+E000-U+F8FF, planes 15 and 16) becomes U+30FB. Every other byte, malformed
+// ones included, stays as it is. std::bad_alloc when memory runs out.
+std::string utf8withoutprivate(const char *text, std::size_t n);
+
 enum class strictconversion {
   ok,           // out holds the converted text
   notutf8,      // the bytes are not well-formed UTF-8 (overlong forms and surrogates included)
@@ -40,6 +54,7 @@ std::string cp932names(const char *text, std::size_t n);
 // X 0208 names otherwise than code page 932 (cp932names) take their Shift_JIS bytes; any other
 // character that the code page lacks, or reaches only by a best-fit mapping (U+00A5 YEN SIGN
 // and U+203E OVERLINE, whose bytes 0x5C and 0x7E are other characters there, ...), makes the
-// whole text unmappable. Malformed UTF-8 is reported before any such character. out is
-// meaningful only with ok; std::bad_alloc when memory runs out.
+// whole text unmappable, as do U+0080 and U+F8F0-U+F8F3, to which Windows' table gives the
+// bytes that make no character (0x80, 0xA0, 0xFD-0xFF). Malformed UTF-8 is reported before
+// any such character. out is meaningful only with ok; std::bad_alloc when memory runs out.
 strictconversion utf8tosjisstrict(const char *text, std::size_t n, std::string &out);

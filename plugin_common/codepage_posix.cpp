@@ -40,9 +40,12 @@ std::size_t skiplength(const char *p, std::size_t n, bool fromutf8) {
     std::size_t len = utf8length(reinterpret_cast<const unsigned char *>(p), n);
     return len ? len : 1;
   }
+  // As Windows reads code page 932: a lead byte (up to 0xFC, the user-defined and IBM rows
+  // included) takes the byte after it into the one default character, unless that is a zero
+  // byte.
   unsigned char c = static_cast<unsigned char>(p[0]);
-  bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xEF);
-  return (lead && n > 1) ? 2 : 1;
+  bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+  return (lead && n > 1 && p[1] != '\0') ? 2 : 1;
 }
 
 // An open converter, closed however the conversion ends.

@@ -61,6 +61,10 @@ strictconversion utf8tosjisstrict(const char *text, std::size_t n, std::string &
   std::vector<wchar_t> wide(static_cast<std::size_t>(count));
   if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, bytes, wide.data(), count) != count)
     return strictconversion::failed;
+  // The system's table gives U+0080 and U+F8F0-U+F8F3 the bytes 0x80, 0xA0 and 0xFD-0xFF,
+  // which are no characters of Shift_JIS: refused, as on every other platform.
+  for (wchar_t w : wide)
+    if (w == 0x80 || (w >= 0xF8F0 && w <= 0xF8F3)) return strictconversion::unmappable;
   // Without WC_NO_BEST_FIT_CHARS the system would write 0x5C for U+00A5 and 0x7E for U+203E;
   // with it, such characters take the default character, which usedDefault reports.
   BOOL useddefault = FALSE;

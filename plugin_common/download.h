@@ -10,7 +10,10 @@
 // receive step still gives up after 30 s of silence where the platform honours that.
 //
 // Redirects are followed by the download itself, each one only where redirectallowed
-// (redirect.h) lets it go: to http or https, and never from the web into this machine.
+// (redirect.h) lets it go: to http or https, and never from the web into this machine. Every
+// connection that this machine makes to a server is put to netmayconnect (netplace.h) with
+// the address it goes to: a download that began on the web never connects to this machine or
+// to a private network, whatever name led there. Name lookups end by the deadline too.
 #pragma once
 #include <cstdio>
 

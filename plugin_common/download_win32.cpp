@@ -16,17 +16,33 @@
 // caller also has the transfer's thread cancel its own pending socket I/O, until it ends.
 // Either way downloadfile returns only once the thread has ended and every handle it opened
 // is closed: nothing of the download outlives the call.
+//
+// Where this machine connects to a server itself (no proxy, or a host that the proxy settings
+// bypass), the thread looks the name up first, bounded by the deadline (resolve.h: a lookup
+// that outlives the deadline runs on in a thread that holds the plug-in's module), and puts
+// every address to netmayconnect: a download that began on the web never goes on to this
+// machine or to a private network. WinInet then looks the name up again for itself, and its
+// status callback tells the address it connects to: one that the rule refuses (a name that
+// answered differently the second time) makes the page count as a refused redirect's, empty.
+// A name that cannot be looked up by the deadline is never handed to WinInet, whose own lookup
+// has no bound. Where a proxy connects, the target's text is judged (urlhostmaybereached).
 #include <winsock2.h>
 #include <windows.h>
 #include <wininet.h>
+#include <shlwapi.h>
 
+#include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "download.h"
+#include "netplace.h"
 #include "ownfile.h"
 #include "redirect.h"
+#include "resolve.h"
 
 namespace {
 
@@ -51,6 +67,13 @@ struct transfer {
   int nsockets = 0;
   // The thread's answer, read once it has ended: 1 as soon as a response arrived.
   int result = 0;
+  netdeadline deadline;
+  // Where the download began (see netplace.h), and whether that is known yet; whether the hop
+  // under way connects by itself, and whether WinInet told of a connection the rule refuses.
+  netaddress origin;
+  bool originset = false;
+  bool direct = false;
+  volatile LONG refused = 0;
 };
 
 bool isexpired(transfer &t) { return InterlockedCompareExchange(&t.expired, 0, 0) != 0; }
@@ -131,6 +154,71 @@ void copybody(transfer &t, HINTERNET page) {
   }
 }
 
+// WinInet's word of the address it resolved a name to or connects to, as text; judged where
+// the hop connects by itself. Any other status is of no interest here.
+void CALLBACK status(HINTERNET, DWORD_PTR context, DWORD code, LPVOID info, DWORD length) {
+  if (code != INTERNET_STATUS_NAME_RESOLVED && code != INTERNET_STATUS_CONNECTING_TO_SERVER) return;
+  transfer &t = *reinterpret_cast<transfer *>(context);
+  if (!t.direct || !t.originset || !info || length == 0 || length > 64) return;
+  const char *text = static_cast<const char *>(info);
+  std::size_t n = 0;
+  while (n < length && text[n]) ++n;
+  if (n == length) return;   // not a string
+  netaddress a;
+  if (netaddressfromtext(text, &a) && !netmayconnect(t.origin, a)) InterlockedExchange(&t.refused, 1);
+}
+
+// Whether WinInet connects to url's server itself, rather than through a proxy: with no proxy
+// at all, or for a host that the proxy settings bypass (the named proxy's "localhost", the
+// system's "<local>" for names without a dot, and the system's listed names and patterns).
+bool connectsitself(HINTERNET internet, const transfer &t, const std::string &url) {
+  bool plain;
+  std::string host = urlhost(url, &plain);
+  for (char &c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (t.proxy && !*t.proxy) return true;
+  if (t.proxy) return host == "localhost";
+  // The system's settings: asked of WinInet.
+  DWORD size = 0;
+  InternetQueryOptionA(internet, INTERNET_OPTION_PROXY, nullptr, &size);
+  std::string buffer(size + 1, '\0');
+  if (size == 0 || !InternetQueryOptionA(internet, INTERNET_OPTION_PROXY, &buffer[0], &size)) return true;
+  const INTERNET_PROXY_INFO *info = reinterpret_cast<const INTERNET_PROXY_INFO *>(buffer.data());
+  if (info->dwAccessType != INTERNET_OPEN_TYPE_PROXY || !info->lpszProxy || !*info->lpszProxy) return true;
+  std::string bypass = info->lpszProxyBypass ? reinterpret_cast<const char *>(info->lpszProxyBypass) : "";
+  for (char &c : bypass) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::size_t at = 0;
+  while (at < bypass.size()) {
+    std::size_t end = bypass.find_first_of(" ;,", at);
+    std::string entry = bypass.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? bypass.size() : end + 1;
+    if (entry.empty()) continue;
+    if (entry == "<local>" ? host.find('.') == std::string::npos : PathMatchSpecA(host.c_str(), entry.c_str()))
+      return true;
+  }
+  return false;
+}
+
+// Before a hop that connects by itself: the name looked up within the deadline and every
+// address put to the rule; the first hop's first address is where the download began. False
+// when the hop must not be made (no address by the deadline, or one that the rule refuses).
+bool judgedirect(transfer &t, const std::string &url) {
+  bool plain;
+  std::string host = urlhost(url, &plain);
+  if (host.size() > 1 && host[0] == '[') host = host.substr(1, host.size() - 2);
+  std::vector<netaddress> all, six;
+  netresolve(host.c_str(), 4, t.deadline, &all);
+  if (netmillisleft(t.deadline) > 0) netresolve(host.c_str(), 6, t.deadline, &six);
+  all.insert(all.end(), six.begin(), six.end());
+  if (all.empty()) return false;
+  if (!t.originset) {
+    t.origin = all.front();
+    t.originset = true;
+  }
+  for (const netaddress &a : all)
+    if (!netmayconnect(t.origin, a)) return false;
+  return true;
+}
+
 void fetch(transfer &t) {
   DWORD access = INTERNET_OPEN_TYPE_PRECONFIG;
   const char *proxylist = nullptr;
@@ -152,12 +240,25 @@ void fetch(transfer &t) {
     DWORD timeout = kStepTimeoutMs;
     InternetSetOptionA(internet, option, &timeout, sizeof timeout);
   }
+  InternetSetStatusCallbackA(internet, status);
   std::string target = t.url;
   for (int redirects = 0;; ++redirects) {
+    t.direct = connectsitself(internet, t, target);
+    if (t.direct && !judgedirect(t, target)) return;
+    InterlockedExchange(&t.refused, 0);
     HINTERNET page = InternetOpenUrlA(internet, target.c_str(), nullptr, 0,
-                                      INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_AUTO_REDIRECT, 0);
+                                      INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_AUTO_REDIRECT,
+                                      reinterpret_cast<DWORD_PTR>(&t));
     if (!page || !keep(t, page, &transfer::page)) return;
+    // WinInet went where the rule does not let it: nothing of that answer is kept, as for a
+    // redirect that is not followed (the first hop has no redirect to blame: nothing came).
+    if (InterlockedCompareExchange(&t.refused, 0, 0)) return;
     t.result = 1;
+    // A first hop that only a proxy made: where it began is what its URL tells.
+    if (!t.originset) {
+      t.origin = urlhostorigin(target);
+      t.originset = true;
+    }
     std::string next = redirecttarget(page, target);
     if (next.empty()) {
       copybody(t, page);
@@ -165,7 +266,9 @@ void fetch(transfer &t) {
     }
     // One redirect too many, or one that may not be followed (off the web, into this
     // machine): the page is empty, as when the body of a redirect is not kept.
-    if (redirects == kDownloadRedirectLimit || isexpired(t) || !redirectallowed(target, next)) return;
+    if (redirects == kDownloadRedirectLimit || isexpired(t) || !redirectallowed(target, next) ||
+        !urlhostmaybereached(t.origin, next))
+      return;
     release(t, &transfer::page);
     target.swap(next);
   }
@@ -235,6 +338,7 @@ int downloadinto(const char *proxy, const char *agent, const char *url, std::FIL
   t.agent = agent;
   t.url = url;
   t.file = file;
+  t.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDownloadDeadlineMs);
   InitializeCriticalSection(&t.lock);
   // Without a thread (the process is out of them) there is no way to keep the deadline:
   // nothing is fetched, as for a file that cannot be created.

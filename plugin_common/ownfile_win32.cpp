@@ -7,13 +7,21 @@
 // link. A folder, a link to a folder or junction, a FIFO, or another user's entry that may not
 // be replaced stays as it is, and then the file is not made at all. While the plug-in has the
 // file open no one else may write it.
+//
+// Whether others may write a folder is read from its security descriptor: its owner and every
+// entry that allows writing must be the user, the system or the administrators. A folder made
+// for the user alone is held open without sharing it for deletion, so nobody renames or removes
+// it while the plug-in uses it, and it is removed through that handle at the end.
 #include "ownfile.h"
 
 #include <windows.h>
+#include <aclapi.h>
 #include <ntsecapi.h>
+#include <sddl.h>
 #include <fcntl.h>
 #include <io.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -55,7 +63,58 @@ struct owneronly {
     sa.bInheritHandle = FALSE;
     return true;
   }
+
+  PSID sid() { return reinterpret_cast<TOKEN_USER *>(user.data())->User.Sid; }
 };
+
+// The user, the system, the administrators and the service that owns Windows' own files: those
+// who may write a folder without it counting as writable by others.
+bool trusted(PSID sid, PSID user) {
+  if (!IsValidSid(sid)) return false;
+  if (EqualSid(sid, user) || IsWellKnownSid(sid, WinLocalSystemSid) || IsWellKnownSid(sid, WinBuiltinAdministratorsSid))
+    return true;
+  char *text = nullptr;
+  if (!ConvertSidToStringSidA(sid, &text)) return false;
+  bool installer = std::string(text) == "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
+  LocalFree(text);
+  return installer;
+}
+
+// Whether the folder open as h (with READ_CONTROL) may be written by anyone else, or its
+// rights changed: someone else owns it, its list of rights is missing (everyone may), or an
+// entry that applies to the folder itself allows another account to add, remove or rename
+// entries, or to change the folder's rights or owner. Entries that only deny take nothing
+// away from the answer; entries of other kinds count as allowing. A folder whose rights
+// cannot be read counts as writable by others.
+bool othersmaywrite(HANDLE h, PSID user) {
+  const DWORD writing = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD | DELETE | WRITE_DAC |
+                        WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+                      &dacl, nullptr, &sd) != ERROR_SUCCESS)
+    return true;
+  bool others = !owner || !trusted(owner, user) || !dacl;
+  for (DWORD i = 0; !others && i < dacl->AceCount; ++i) {
+    void *entry = nullptr;
+    if (!GetAce(dacl, i, &entry)) {
+      others = true;
+      break;
+    }
+    const ACE_HEADER *header = static_cast<ACE_HEADER *>(entry);
+    if (header->AceFlags & INHERIT_ONLY_ACE) continue;
+    if (header->AceType == ACCESS_DENIED_ACE_TYPE) continue;
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) {
+      others = true;
+      break;
+    }
+    ACCESS_ALLOWED_ACE *allowed = static_cast<ACCESS_ALLOWED_ACE *>(entry);
+    if ((allowed->Mask & writing) && !trusted(&allowed->SidStart, user)) others = true;
+  }
+  LocalFree(sd);
+  return others;
+}
 
 bool identify(HANDLE h, ownfileid *id) {
   BY_HANDLE_FILE_INFORMATION info;
@@ -79,19 +138,21 @@ std::FILE *streamof(HANDLE h, int flags, const char *mode) {
   return f;
 }
 
-// The fixed name with a random ending: a name nobody can have put there in advance.
-bool freshname(const char *path, std::string *name) {
+// The text with a random ending: a name nobody can have put there in advance.
+bool randomname(const char *text, const char *separator, std::string *name) {
   unsigned char bytes[8];
   if (!RtlGenRandom(bytes, sizeof bytes)) return false;
   static const char hex[] = "0123456789abcdef";
-  *name = path;
-  *name += ".~";
+  *name = text;
+  *name += separator;
   for (unsigned char b : bytes) {
     *name += hex[b >> 4];
     *name += hex[b & 15];
   }
   return true;
 }
+
+bool freshname(const char *path, std::string *name) { return randomname(path, ".~", name); }
 
 // Marks the file open as h for removal when h closes, by its handle: never by a name that
 // may lead elsewhere by now. False where the system lacks the call (before Vista, which has
@@ -171,4 +232,81 @@ int ownfileremove(const char *path, const ownfileid &id) {
   std::string name = path;
   discard(h, name);
   return 1;
+}
+
+bool ownfolderopen(const char *folder, const char *prefix, ownfolder *f) {
+  ownfolderclose(f);
+  f->name.clear();
+  owneronly rights;
+  try {
+    f->path = folder;
+    // A folder that cannot be opened is left to fail where the files are made, as it would.
+    HANDLE parent = CreateFileA(folder, READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (parent == INVALID_HANDLE_VALUE) return true;
+    bool known = rights.make();
+    bool others = !known || othersmaywrite(parent, rights.sid());
+    CloseHandle(parent);
+    if (!others) return true;
+    if (!known) return false;
+    // Between making the folder and opening it, another user allowed to rename entries of
+    // the folder could put a folder of theirs under its name; then another name is tried.
+    std::string inside;
+    HANDLE self = INVALID_HANDLE_VALUE;
+    for (int tries = 0; tries < 8 && self == INVALID_HANDLE_VALUE; ++tries) {
+      if (!randomname(prefix, ".", &f->name)) return false;
+      inside = std::string(folder) + '\\' + f->name;
+      if (!CreateDirectoryA(inside.c_str(), &rights.sa)) {
+        if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
+        continue;
+      }
+      // Held without sharing it for deletion: nobody renames or removes it meanwhile. What is
+      // opened must be the folder made: a folder, not a link, that nobody else may write.
+      self = CreateFileA(inside.c_str(), DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY |
+                         FILE_TRAVERSE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+      BY_HANDLE_FILE_INFORMATION info;
+      if (self != INVALID_HANDLE_VALUE &&
+          (!GetFileInformationByHandle(self, &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+           (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || othersmaywrite(self, rights.sid()))) {
+        CloseHandle(self);
+        self = INVALID_HANDLE_VALUE;
+      }
+    }
+    if (self == INVALID_HANDLE_VALUE) return false;
+    f->self = reinterpret_cast<std::intptr_t>(self);
+    f->made = true;
+    f->path = inside;
+    return true;
+  } catch (const std::bad_alloc &) {
+    ownfolderclose(f);
+    return false;
+  }
+}
+
+bool ownfolderkeep(ownfolder *f, const char *name) {
+  if (!f->made) return true;
+  try {
+    std::string from = f->path + '\\' + name;
+    std::string to = f->path.substr(0, f->path.size() - f->name.size()) + name;
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+}
+
+void ownfolderclose(ownfolder *f) {
+  if (f->made && f->self != -1) {
+    // Removed through the handle, which fails while a file is still inside.
+    HANDLE self = reinterpret_cast<HANDLE>(f->self);
+    if (!markgone(self)) {
+      CloseHandle(self);
+      RemoveDirectoryA(f->path.c_str());
+    } else {
+      CloseHandle(self);
+    }
+  }
+  f->self = f->parent = -1;
+  f->made = false;
 }

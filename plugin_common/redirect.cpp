@@ -6,7 +6,10 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <vector>
+
+#include "netplace.h"
 
 namespace {
 
@@ -26,57 +29,12 @@ std::string schemeof(const std::string &url) {
   return lower(url.substr(0, colon));
 }
 
-// One part of a numeric IPv4 host as inet_aton reads it: decimal, octal after "0", hex after
-// "0x". False when the part is not a number.
-bool numberpart(const std::string &part, std::uint64_t *value) {
-  if (part.empty()) return false;
-  int base = 10;
-  std::size_t i = 0;
-  if (part.size() > 1 && part[0] == '0' && (part[1] == 'x' || part[1] == 'X')) {
-    base = 16;
-    i = 2;
-    if (i == part.size()) return false;
-  } else if (part[0] == '0') {
-    base = 8;
-  }
-  std::uint64_t v = 0;
-  for (; i < part.size(); ++i) {
-    int d;
-    unsigned char c = static_cast<unsigned char>(part[i]);
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else return false;
-    if (d >= base) return false;
-    v = v * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(d);
-    if (v > 0xFFFFFFFFull) return false;
-  }
-  *value = v;
-  return true;
-}
-
-// A numeric IPv4 host: one to four parts, the last filling the bytes that remain.
+// A numeric IPv4 host as resolvers read it.
 bool ipv4(const std::string &host, std::uint32_t *address) {
-  std::vector<std::uint64_t> parts;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t dot = host.find('.', start);
-    std::uint64_t v;
-    if (!numberpart(host.substr(start, dot == std::string::npos ? std::string::npos : dot - start), &v))
-      return false;
-    parts.push_back(v);
-    if (dot == std::string::npos) break;
-    start = dot + 1;
-  }
-  if (parts.size() > 4) return false;
-  std::uint64_t a = 0;
-  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    if (parts[i] > 0xFF) return false;
-    a |= parts[i] << (24 - 8 * i);
-  }
-  std::uint64_t room = parts.size() == 1 ? 0xFFFFFFFFull : (1ull << (8 * (5 - parts.size()))) - 1;
-  if (parts.back() > room) return false;
-  *address = static_cast<std::uint32_t>(a | parts.back());
+  netaddress a;
+  if (host.find(':') != std::string::npos || !netaddressfromtext(host, &a)) return false;
+  *address = (std::uint32_t(a.bytes[0]) << 24) | (std::uint32_t(a.bytes[1]) << 16) |
+             (std::uint32_t(a.bytes[2]) << 8) | a.bytes[3];
   return true;
 }
 
@@ -86,55 +44,10 @@ bool loopback4(std::uint32_t a) {
 }
 
 // The 16 bytes of an IPv6 address (a zone after "%" ignored), with a dotted IPv4 tail.
-bool ipv6(std::string text, unsigned char out[16]) {
-  std::size_t zone = text.find('%');
-  if (zone != std::string::npos) text.resize(zone);
-  std::vector<unsigned> head, tail;
-  std::vector<unsigned> *words = &head;
-  bool gap = false;
-  std::size_t i = 0;
-  if (text.compare(0, 2, "::") == 0) {
-    gap = true;
-    words = &tail;
-    i = 2;
-  }
-  while (i < text.size()) {
-    std::size_t end = text.find(':', i);
-    std::string word = text.substr(i, end == std::string::npos ? std::string::npos : end - i);
-    if (end == std::string::npos && word.find('.') != std::string::npos) {
-      std::uint32_t v4;
-      if (word.find_first_not_of("0123456789.") != std::string::npos || !ipv4(word, &v4)) return false;
-      words->push_back(v4 >> 16);
-      words->push_back(v4 & 0xFFFF);
-      i = text.size();
-      break;
-    }
-    if (word.empty() || word.size() > 4 || word.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-      return false;
-    words->push_back(static_cast<unsigned>(std::stoul(word, nullptr, 16)));
-    if (end == std::string::npos) {
-      i = text.size();
-      break;
-    }
-    i = end + 1;
-    if (i < text.size() && text[i] == ':') {
-      if (gap) return false;
-      gap = true;
-      words = &tail;
-      ++i;
-    } else if (i == text.size()) {
-      return false;   // a single colon at the end
-    }
-  }
-  std::size_t n = head.size() + tail.size();
-  if (gap ? n > 7 : n != 8) return false;
-  std::vector<unsigned> all(head);
-  all.resize(8 - tail.size(), 0);
-  all.insert(all.end(), tail.begin(), tail.end());
-  for (int k = 0; k < 8; ++k) {
-    out[2 * k] = static_cast<unsigned char>(all[k] >> 8);
-    out[2 * k + 1] = static_cast<unsigned char>(all[k] & 0xFF);
-  }
+bool ipv6(const std::string &text, unsigned char out[16]) {
+  netaddress a;
+  if (text.find(':') == std::string::npos || !netaddressfromtext(text, &a)) return false;
+  std::memcpy(out, a.bytes, 16);
   return true;
 }
 
@@ -194,9 +107,91 @@ bool loopbackhost(const std::string &text) {
   return ipv4(host, &a) && loopback4(a);
 }
 
+bool urlhostwellformed(const std::string &url) {
+  std::size_t colon = url.find(':');
+  if (schemeof(url).empty() || url.compare(colon + 1, 2, "//") != 0) return false;
+  std::size_t start = colon + 3;
+  std::size_t end = url.find_first_of("/?#", start);
+  std::string authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  std::size_t at = authority.rfind('@');
+  std::string hostport = at == std::string::npos ? authority : authority.substr(at + 1);
+  std::string host, port;
+  bool hasport = false;
+  if (!hostport.empty() && hostport[0] == '[') {
+    std::size_t close = hostport.find(']');
+    if (close == std::string::npos) return true;   // judged as unplain by the rule itself
+    host = hostport.substr(0, close + 1);
+    std::string rest = hostport.substr(close + 1);
+    if (!rest.empty()) {
+      if (rest[0] != ':') return false;
+      hasport = true;
+      port = rest.substr(1);
+    }
+  } else {
+    std::size_t first = hostport.find(':');
+    host = hostport.substr(0, first);
+    if (first != std::string::npos) {
+      hasport = true;
+      port = hostport.substr(first + 1);
+    }
+    // A second port ("host:80:80") is read as part of the host by some parsers, as the port by
+    // others.
+    if (port.find(':') != std::string::npos) return false;
+    // Empty labels: a leading dot, two dots in a row, more than one dot at the end.
+    if (host.empty() || host[0] == '.' || host.find("..") != std::string::npos) return false;
+  }
+  if (hasport) {
+    if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (!port.empty() && std::stoul(port) > 65535) return false;
+  }
+  return true;
+}
+
+netaddress urlhostorigin(const std::string &url) {
+  bool plain;
+  std::string host = lower(urlhost(url, &plain));
+  netaddress a;
+  if (!plain || host.empty()) return a;
+  if (host[0] == '[') {
+    if (!netaddressfromtext(host.substr(1, host.size() - 2), &a)) a = netaddress();
+    return a;
+  }
+  if (host.back() == '.') host.pop_back();
+  if (netaddressfromtext(host, &a)) return a;
+  if (loopbackhost(host) || netownname(host)) {
+    a.family = 4;
+    a.bytes[0] = 127;
+    a.bytes[3] = 1;
+    return a;
+  }
+  std::vector<netaddress> listed = nethostsfile(host);
+  return listed.empty() ? netaddress() : listed.front();
+}
+
+bool urlhostmaybereached(const netaddress &origin, const std::string &url) {
+  bool plain;
+  std::string host = lower(urlhost(url, &plain));
+  if (host.empty()) return false;
+  if (!plain) return true;   // left to redirectallowed, which knows what to do with it
+  if (host[0] == '[' || netaddressfromtext(host.back() == '.' ? host.substr(0, host.size() - 1) : host, nullptr)) {
+    netaddress target = urlhostorigin(url);
+    return target.family == 0 || netmayconnect(origin, target);
+  }
+  if (host.back() == '.') host.pop_back();
+  netaddress local;
+  local.family = 4;
+  local.bytes[0] = 127;
+  local.bytes[3] = 1;
+  if (loopbackhost(host) || netownname(host)) return netmayconnect(origin, local);
+  for (const netaddress &listed : nethostsfile(host))
+    if (!netmayconnect(origin, listed)) return false;
+  return true;
+}
+
 bool redirectallowed(const std::string &from, const std::string &to) {
   std::string scheme = schemeof(to);
   if (scheme != "http" && scheme != "https") return false;
+  if (!urlhostwellformed(to)) return false;
   bool fromplain, toplain;
   std::string fromhost = urlhost(from, &fromplain), tohost = urlhost(to, &toplain);
   if (loopbackhost(fromhost)) return true;   // within this machine, as the caller asked

@@ -54,14 +54,15 @@ bool utf8charset(std::string name) {
 }
 
 void saorireply::line(const char *name, const std::string &value) {
+  std::string text = value;
+  for (char &ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F) ch = ' ';
+  }
   m_lines += name;
   m_lines += ": ";
-  std::size_t from = m_lines.size();
-  m_lines += value;
-  for (std::size_t i = from; i < m_lines.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(m_lines[i]);
-    if (c < 0x20 || c == 0x7F) m_lines[i] = ' ';
-  }
+  // Only then the stray bytes: a lead byte before a CR has lost its trail byte to the space.
+  m_lines += sjiswithoutstrays(text.data(), text.size());
   m_lines += "\r\n";
 }
 

@@ -14,8 +14,11 @@ class saorireply {
   saoristatus status = saoristatus::badrequest;
 
   // Appends "name: value" CR LF. Each byte of value below 0x20 (CR, LF, TAB, ...) and 0x7F
-  // becomes a space. No Shift_JIS or UTF-8 character holds such a byte, so only those
-  // change; a clean value is kept byte for byte.
+  // becomes a space (no Shift_JIS or UTF-8 character holds such a byte), and then each byte
+  // that makes no Shift_JIS character and each character of the user-defined area becomes
+  // the default character U+30FB, 0x81 0x45 (see sjiswithoutstrays): what Windows would read
+  // as a C1 control or a private-use character, and what the builds would read differently.
+  // A clean value is kept byte for byte.
   void line(const char *name, const std::string &value);
   // The result lines so far, each ending in CR LF.
   const std::string &lines() const { return m_lines; }

@@ -17,6 +17,8 @@
 // answer is a new host block, and a request to an unknown instance gets no answer (null,
 // length 0). The build side is `ondrel_add_plugin(name SAORI ...)`, which writes the .def.
 #pragma once
+#include <new>
+
 #include "hostblock.h"
 #include "instanceset.h"
 #include "pluginapp.h"
@@ -24,7 +26,8 @@
 #include "saori.h"
 
 struct saorinostate {};
-inline void saorinoload(saorinostate &, const char *, long) {}
+template <class State>
+inline void saorinoload(State &, const char *, long) {}
 
 // load's part of the frame: the plug-in's own step, then the block goes back to the heap.
 // An exception must not cross the export; a load that failed leaves what the State's own
@@ -50,7 +53,13 @@ class saoriplugin : public CPluginApp {
     return 1;
   }
   char *request(char *block, long *len) { return saorirequest(block, len, m_dispatch, &m_state); }
-  int unload() { return 1; }
+  // What the plug-in kept ends here (its destructor wipes what must not stay in memory); a
+  // later load starts from a fresh State.
+  int unload() {
+    m_state.~State();
+    new (&m_state) State();
+    return 1;
+  }
 
  private:
   loadfn m_load;

@@ -1,6 +1,6 @@
-// The time plug-in's exports. It keeps nothing between calls: the folder given to load is
-// not needed.
+// The time plug-in's exports. What it keeps from load to unload is the authenticated-time
+// state; the folder given to load is not needed.
 #include "saoriplugin.h"
 #include "timewell.h"
 
-SAORI_PLUGIN(timewell, saorinostate, saorinoload, timewelldispatch);
+SAORI_PLUGIN(timewell, timewellstate, saorinoload, timewelldispatch);

@@ -123,24 +123,22 @@ int sntpreply(sntpquery &q, const unsigned char *reply, long length, std::int64_
   return setlocalclock(lc);
 }
 
-// Waits up to the exchange's 3 seconds for the server's reply. Datagrams from any other
-// address or port, and those from the server's that do not carry the request's random
-// transmit timestamp back, are dropped and the wait goes on for what is left of the 3 seconds:
-// the sender's address is easily forged and local port 1024 is known, so otherwise anyone able
-// to send one datagram here could set this machine's clock.
+// Waits until the deadline for the server's reply. Datagrams from any other address or port,
+// and those from the server's that do not carry the request's random transmit timestamp back,
+// are dropped and the wait goes on: the sender's address is easily forged and the local port
+// may be known, so otherwise anyone able to send one datagram here could set this machine's
+// clock.
 //
 // Every datagram is read whole, up to the largest UDP payload: one larger than the reply's 48
 // bytes, from anyone, must not make the receive fail (a datagram too large for the buffer is
 // an error on every platform), and the server's own reply may carry more after its header
 // (extension fields, a MAC), which only a judge looks at. The first 48 bytes go to packet.
-static long awaitreply(udpsocket s, const sntpquery &q, sntpjudge judge, const void *context,
-                       unsigned char *packet) {
-  using clock = std::chrono::steady_clock;
-  const clock::time_point deadline = clock::now() + std::chrono::seconds(kSntpWaitSeconds);
+static long awaitreply(udpsocket s, const sntpquery &q, netdeadline deadline, sntpjudge judge,
+                       const void *context, unsigned char *packet) {
   std::vector<unsigned char> datagram(kUdpLargestPayload);
   for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
-    if (left <= 0 || !udpwait(s, static_cast<int>(left))) return -1;
+    int left = netmillisleft(deadline);
+    if (left <= 0 || !udpwait(s, left)) return -1;
     udpaddress from;
     long got = udprecvfrom(s, datagram.data(), datagram.size(), &from);
     if (got < 0) return -1;
@@ -155,14 +153,19 @@ static long awaitreply(udpsocket s, const sntpquery &q, sntpjudge judge, const v
   }
 }
 
-// A socket of the family bound to local port 1024, or kNoSocket.
-static udpsocket openbound(int family) {
+udpsocket sntpopen(int family, std::uint16_t localport) {
   udpsocket s = udpopen(family);
-  if (s != kNoSocket && !udpbind(s, family, kSntpLocalPort)) {
+  if (s != kNoSocket && !udpbind(s, family, localport)) {
     udpclose(s);
     s = kNoSocket;
   }
   return s;
+}
+
+long sntpask(udpsocket s, sntpquery &q, const unsigned char *request, std::size_t n, netdeadline deadline,
+             sntpjudge judge, const void *context, unsigned char *packet) {
+  if (!udpsendto(s, request, n, q.server)) return -1;
+  return awaitreply(s, q, deadline, judge, context, packet);
 }
 
 long sntptalk(sntpquery &q, bool bracketed, const unsigned char *request, std::size_t n,
@@ -170,20 +173,21 @@ long sntptalk(sntpquery &q, bool bracketed, const unsigned char *request, std::s
   // IPv4 first, as always: the socket and its port come before the name lookup. A bracketed
   // text is an IPv6 address and nothing else; a name without an IPv4 address is asked for an
   // IPv6 one.
+  const netdeadline lookup = std::chrono::steady_clock::now() + std::chrono::seconds(kSntpLookupSeconds);
   udpsocket s = kNoSocket;
   udpaddress to;
   if (bracketed) {
-    if (!udpresolve6(q.hostname, 0, &to)) return -1;
+    if (!udpresolve6(q.hostname, 0, &to, lookup)) return -1;
   } else {
-    s = openbound(4);
+    s = sntpopen(4, kSntpLocalPort);
     if (s == kNoSocket) return -1;
-    if (!udpresolve4(q.hostname, &to)) {
+    if (!udpresolve4(q.hostname, &to, lookup)) {
       udpclose(s);
       s = kNoSocket;
-      if (!udpresolve6(q.hostname, 1, &to)) return -1;
+      if (!udpresolve6(q.hostname, 1, &to, lookup)) return -1;
     }
   }
-  if (s == kNoSocket && (s = openbound(6)) == kNoSocket) return -1;
+  if (s == kNoSocket && (s = sntpopen(6, kSntpLocalPort)) == kNoSocket) return -1;
   to.port = static_cast<std::uint16_t>(q.port & 0xFFFF);
   q.server = to;
 
@@ -192,8 +196,8 @@ long sntptalk(sntpquery &q, bool bracketed, const unsigned char *request, std::s
     udpsocket s;
     ~closer() { udpclose(s); }
   } closing = {s};
-  if (!udpsendto(s, request, n, q.server)) return -1;
-  return awaitreply(s, q, judge, context, packet);
+  return sntpask(s, q, request, n, std::chrono::steady_clock::now() + std::chrono::seconds(kSntpWaitSeconds),
+                 judge, context, packet);
 }
 
 int sntpexchange(sntpquery &q, const char *text, int setclock) {

@@ -11,6 +11,8 @@
 const int kSntpPacketSize = 48;
 const std::uint16_t kSntpLocalPort = 1024;
 const int kSntpWaitSeconds = 3;
+// The longest a plain exchange waits for the server's name to be looked up, before the 3 s.
+const int kSntpLookupSeconds = 5;
 const int kMaxHostName = 255;   // bytes of a server text, without terminator
 const int kMaxPortText = 7;     // characters after the colon
 const int kSntpOriginateAt = 24;   // the reply's originate timestamp: the request's transmit one
@@ -63,10 +65,19 @@ int sntpexchange(sntpquery &q, const char *text, int setclock);
 // request's stamp back: take it (1), ignore it and wait on (0), or end the wait, failed (-1).
 typedef int (*sntpjudge)(const void *context, const unsigned char *datagram, long length);
 
-// The network part of an exchange with q.hostname and q.port: the socket of the server's
-// family bound to local port 1024 (IPv4 first; with bracketed an IPv6 address only), the
-// request sent, and the wait of 3 s for a datagram from q.server that echoes q.originate and
-// that judge (when given) takes. Returns its length with its first 48 bytes in packet (zeros
-// after a short one), or -1. The socket is always closed.
+// The network part of a plain exchange with q.hostname and q.port: the socket of the server's
+// family bound to local port 1024 (IPv4 first; with bracketed an IPv6 address only), the name
+// looked up within kSntpLookupSeconds, the request sent, and the wait of 3 s for the reply
+// (sntpask). The socket is always closed.
 long sntptalk(sntpquery &q, bool bracketed, const unsigned char *request, std::size_t n,
               sntpjudge judge, const void *context, unsigned char *packet);
+
+// A datagram socket of the family (4 or 6) bound to the local port (0: a random one), or
+// kNoSocket.
+udpsocket sntpopen(int family, std::uint16_t localport);
+// Sends the request from s to q.server and waits until the deadline for a datagram from
+// q.server that echoes q.originate and that judge (when given) takes. Returns its length with
+// its first 48 bytes in packet (zeros after a short one), or -1. A judge's -1 ends the wait at
+// once. The socket is left open.
+long sntpask(udpsocket s, sntpquery &q, const unsigned char *request, std::size_t n, netdeadline deadline,
+             sntpjudge judge, const void *context, unsigned char *packet);

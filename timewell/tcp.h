@@ -10,13 +10,10 @@
 #include "udp.h"
 
 typedef std::intptr_t tcpsocket;
-typedef std::chrono::steady_clock::time_point tcpdeadline;
+typedef netdeadline tcpdeadline;   // the request's one deadline (netaddress.h)
 
 // Milliseconds left until the deadline, 0 once it has passed.
-inline int tcpmillisleft(tcpdeadline deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-  return left > 0 ? static_cast<int>(left) : 0;
-}
+inline int tcpmillisleft(tcpdeadline deadline) { return netmillisleft(deadline); }
 
 // A connected socket to the peer, or kNoSocket when the connection is refused, fails or is
 // not made before the deadline. The socket does not block; the calls below wait for it.

@@ -38,7 +38,7 @@ void timewellresult(int ok, const sntpquery &q, saorireply &reply) {
   reply.line("Value2", values);
 }
 
-bool timewelldispatch(void *, const std::string &command, const std::string &argument,
+bool timewelldispatch(void *instance, const std::string &command, const std::string &argument,
                       saorireply &reply) {
   int setclock;
   if (command == "Check")
@@ -56,7 +56,8 @@ bool timewelldispatch(void *, const std::string &command, const std::string &arg
   sntpquery q;
   // An "nts://" text asks for authenticated time; every other text is a plain SNTP server.
   const char *text = argument.c_str();
-  int ok = ntsservertext(text) ? ntsexchange(q, text, setclock) : sntpexchange(q, text, setclock);
+  timewellstate *state = static_cast<timewellstate *>(instance);
+  int ok = ntsservertext(text) ? (state ? ntsexchange(state->nts, q, text, setclock) : 0) : sntpexchange(q, text, setclock);
   timewellresult(ok, q, reply);
   return true;
 }

@@ -5,11 +5,19 @@
 
 #include "saori.h"
 
+#include "nts.h"
+
 struct sntpquery;
+
+// What the plug-in keeps from load to unload: the authenticated-time state (keys and cookies
+// per key-exchange server, the TLS context with its roots).
+struct timewellstate {
+  ntsstate nts;
+};
 
 // The result lines of a finished exchange: OK with the three values, or NG.
 void timewellresult(int ok, const sntpquery &q, saorireply &reply);
 
-// The plug-in's command table for the SAORI frame.
+// The plug-in's command table for the SAORI frame; its instance is a timewellstate.
 bool timewelldispatch(void *instance, const std::string &command, const std::string &argument,
                       saorireply &reply);

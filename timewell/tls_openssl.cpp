@@ -15,12 +15,15 @@
 #include "tlsprocess.h"
 #include "tlsroots.h"
 
-struct tlssession {
+struct tlscontext {
   SSL_CTX *ctx = nullptr;
+  tlsroots *roots = nullptr;   // freed after the context, whose store uses it
+};
+
+struct tlssession {
   SSL *ssl = nullptr;
   BIO *in = nullptr;    // what came from the server, for OpenSSL to read
   BIO *out = nullptr;   // what OpenSSL wrote, to go to the server
-  tlsroots *roots = nullptr;   // freed after the context, whose store uses it
   tcpsocket sock = kNoSocket;
 };
 
@@ -47,6 +50,7 @@ static int fillin(tlssession *t, tcpdeadline deadline) {
 template <typename Call>
 static int drive(tlssession *t, tcpdeadline deadline, Call call) {
   for (;;) {
+    if (tcpmillisleft(deadline) == 0) return -1;
     ERR_clear_error();
     int r = call();
     if (!flushout(t, deadline)) return -1;
@@ -57,19 +61,29 @@ static int drive(tlssession *t, tcpdeadline deadline, Call call) {
   }
 }
 
-// The context of one session: TLS 1.3 only, the peer's certificate required and checked
-// against the roots, which go to roots.
-static SSL_CTX *clientcontext(tlsroots **roots) {
-  SSL_CTX *ctx = SSL_CTX_new(TLS_client_method());
-  if (!ctx) return nullptr;
-  if (SSL_CTX_set_min_proto_version(ctx, TLS1_3_VERSION) != 1 ||
-      SSL_CTX_set_max_proto_version(ctx, TLS1_3_VERSION) != 1 ||
-      (*roots = tlsaddroots(SSL_CTX_get_cert_store(ctx))) == nullptr) {
-    SSL_CTX_free(ctx);
+tlscontext *tlsnewcontext() {
+  if (!tlsprocessready()) return nullptr;
+  std::unique_ptr<tlscontext, void (*)(tlscontext *)> owned(new tlscontext, tlsfreecontext);
+  tlscontext *c = owned.get();
+  c->ctx = SSL_CTX_new(TLS_client_method());
+  if (!c->ctx || SSL_CTX_set_min_proto_version(c->ctx, TLS1_3_VERSION) != 1 ||
+      SSL_CTX_set_max_proto_version(c->ctx, TLS1_3_VERSION) != 1 ||
+      (c->roots = tlsaddroots(SSL_CTX_get_cert_store(c->ctx))) == nullptr) {
+    ERR_clear_error();
     return nullptr;
   }
-  SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
-  return ctx;
+  SSL_CTX_set_verify(c->ctx, SSL_VERIFY_PEER, nullptr);
+  SSL_CTX_set_options(c->ctx, SSL_OP_NO_TICKET);
+  SSL_CTX_set_session_cache_mode(c->ctx, SSL_SESS_CACHE_OFF);
+  return owned.release();
+}
+
+void tlsfreecontext(tlscontext *c) {
+  if (!c) return;
+  SSL_CTX_free(c->ctx);
+  tlsfreeroots(c->roots);
+  ERR_clear_error();
+  delete c;
 }
 
 // The name the certificate must carry, the SNI for a host name, and the one ALPN protocol.
@@ -95,13 +109,13 @@ static bool alpnagreed(SSL *ssl, const char *alpn) {
   return chosen && n == std::strlen(alpn) && std::memcmp(chosen, alpn, n) == 0;
 }
 
-tlssession *tlsopen(const udpaddress &peer, const char *name, bool isaddress, const char *alpn,
+tlssession *tlsopen(tlscontext *c, const udpaddress &peer, const char *name, bool isaddress, const char *alpn,
                     tcpdeadline deadline) {
-  if (!tlsprocessready()) return nullptr;
+  if (!c || !tlsprocessready()) return nullptr;
   // Freed on every way out, a failed allocation's exception too, unless handed back.
   std::unique_ptr<tlssession, void (*)(tlssession *)> owned(new tlssession, tlsclose);
   tlssession *t = owned.get();
-  bool ok = (t->ctx = clientcontext(&t->roots)) != nullptr && (t->ssl = SSL_new(t->ctx)) != nullptr &&
+  bool ok = (t->ssl = SSL_new(c->ctx)) != nullptr &&
             (t->in = BIO_new(BIO_s_mem())) != nullptr && (t->out = BIO_new(BIO_s_mem())) != nullptr;
   if (ok) {
     SSL_set_bio(t->ssl, t->in, t->out);   // the session owns both buffers from here on
@@ -135,6 +149,15 @@ int tlsexport(tlssession *t, const char *label, const unsigned char *context, st
   return SSL_export_keying_material(t->ssl, out, outlen, label, std::strlen(label), context, contextlen, 1) == 1;
 }
 
+int tlsfinish(tlssession *t, tcpdeadline deadline) {
+  ERR_clear_error();
+  // One call queues the alert; the server's own close_notify is not waited for.
+  SSL_shutdown(t->ssl);
+  int ok = flushout(t, deadline);
+  ERR_clear_error();
+  return ok;
+}
+
 void tlsclose(tlssession *t) {
   if (!t) return;
   if (t->ssl) {
@@ -143,8 +166,6 @@ void tlsclose(tlssession *t) {
     BIO_free(t->in);
     BIO_free(t->out);
   }
-  SSL_CTX_free(t->ctx);
-  tlsfreeroots(t->roots);
   if (t->sock != kNoSocket) tcpclose(t->sock);
   ERR_clear_error();
   delete t;

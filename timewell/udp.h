@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "netaddress.h"
+
 typedef std::intptr_t udpsocket;
 // The largest payload a UDP datagram can carry (IPv6's 65,527 bytes, rounded up): a buffer
 // of this size takes any datagram whole.
@@ -13,10 +15,7 @@ const std::size_t kUdpLargestPayload = 65536;
 const udpsocket kNoSocket = -1;
 
 // A peer of a datagram: where a request goes and where a reply came from.
-struct udpaddress {
-  int family = 0;                  // 4 or 6; 0 for none
-  unsigned char bytes[16] = {};    // IPv4 in the first 4 bytes
-  std::uint32_t scope = 0;         // the zone (interface) of a link-local IPv6 address
+struct udpaddress : netaddress {
   std::uint16_t port = 0;
 };
 
@@ -27,14 +26,17 @@ inline bool udpsamepeer(const udpaddress &a, const udpaddress &b) {
          std::memcmp(a.bytes, b.bytes, a.family == 6 ? 16 : 4) == 0;
 }
 
-udpsocket udpopen(int family);                                    // 4 or 6; kNoSocket on failure
-// To the family's any-address and the given port; an IPv6 socket takes IPv6 only, so that it
+// 4 or 6; kNoSocket on failure. On Windows the socket ignores ICMP errors (see udp_win32.cpp).
+udpsocket udpopen(int family);
+// To the family's any-address and the given port (0: one the system picks at random); an IPv6 socket takes IPv6 only, so that it
 // and an IPv4 socket on the same port leave each other alone. 1 on success.
 int udpbind(udpsocket s, int family, std::uint16_t localport);
-// IPv4: a dotted address is taken as it is; anything else is looked up by name.
-int udpresolve4(const char *host, udpaddress *addr);
-// IPv6: a numeric address (with an optional %zone), or with byname 1 also a name to look up.
-int udpresolve6(const char *host, int byname, udpaddress *addr);
+// IPv4: a dotted address is taken as it is; anything else is looked up by name, until the
+// deadline at the latest (resolve.h).
+int udpresolve4(const char *host, udpaddress *addr, netdeadline deadline);
+// IPv6: a numeric address (with an optional %zone), or with byname 1 also a name to look up,
+// until the deadline at the latest.
+int udpresolve6(const char *host, int byname, udpaddress *addr, netdeadline deadline);
 int udpsendto(udpsocket s, const void *data, std::size_t n, const udpaddress &to);
 // 1 when a datagram is waiting within the given milliseconds; 0 on time-out or error.
 int udpwait(udpsocket s, int milliseconds);

@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
+#include "resolve.h"
 #include "udpsockaddr.h"
 
 udpsocket udpopen(int family) {
@@ -31,7 +33,7 @@ int udpbind(udpsocket s, int family, std::uint16_t localport) {
   return bind(fd, reinterpret_cast<sockaddr *>(&a.ss), a.len) == 0;
 }
 
-int udpresolve4(const char *host, udpaddress *addr) {
+int udpresolve4(const char *host, udpaddress *addr, netdeadline deadline) {
   *addr = udpaddress();
   addr->family = 4;
   in_addr_t dotted = inet_addr(host);
@@ -39,13 +41,19 @@ int udpresolve4(const char *host, udpaddress *addr) {
     std::memcpy(addr->bytes, &dotted, 4);
     return 1;
   }
-  hostent *h = gethostbyname(host);
-  if (!h || h->h_addrtype != AF_INET || !h->h_addr_list[0]) return 0;
-  std::memcpy(addr->bytes, h->h_addr_list[0], 4);
+  std::vector<netaddress> found;
+  if (!netresolve(host, 4, deadline, &found)) return 0;
+  static_cast<netaddress &>(*addr) = found[0];
   return 1;
 }
 
-int udpresolve6(const char *host, int byname, udpaddress *addr) { return lookup6(host, byname, addr); }
+int udpresolve6(const char *host, int byname, udpaddress *addr, netdeadline deadline) {
+  *addr = udpaddress();
+  std::vector<netaddress> found;
+  if (byname ? !netresolve(host, 6, deadline, &found) : !numeric6(host, &found)) return 0;
+  static_cast<netaddress &>(*addr) = found[0];
+  return 1;
+}
 
 int udpsendto(udpsocket s, const void *data, std::size_t n, const udpaddress &to) {
   auto a = tosockaddr<socklen_t>(to);

@@ -7,12 +7,27 @@
 #include <windows.h>
 
 #include <cstring>
+#include <vector>
 
+#include "resolve.h"
 #include "udpsockaddr.h"
+
+// Older mingw-w64 headers lack it (mswsock.h of newer ones has it).
+#ifndef SIO_UDP_CONNRESET
+#define SIO_UDP_CONNRESET _WSAIOW(IOC_VENDOR, 12)
+#endif
 
 udpsocket udpopen(int family) {
   SOCKET s = socket(family == 6 ? AF_INET6 : AF_INET, SOCK_DGRAM, 0);
-  return s == INVALID_SOCKET ? kNoSocket : static_cast<udpsocket>(s);
+  if (s == INVALID_SOCKET) return kNoSocket;
+  // By default an ICMP "port unreachable" for an earlier datagram makes the next recvfrom
+  // fail with WSAECONNRESET: anyone who can forge one would end the wait for the server's
+  // reply, as a stray datagram no longer can. Off, the error is never reported. A system
+  // that refuses the call keeps its default, which is no worse than before.
+  BOOL report = FALSE;
+  DWORD returned = 0;
+  WSAIoctl(s, SIO_UDP_CONNRESET, &report, sizeof report, nullptr, 0, &returned, nullptr, nullptr);
+  return static_cast<udpsocket>(s);
 }
 
 int udpbind(udpsocket s, int family, std::uint16_t localport) {
@@ -29,7 +44,7 @@ int udpbind(udpsocket s, int family, std::uint16_t localport) {
   return bind(static_cast<SOCKET>(s), reinterpret_cast<sockaddr *>(&a.ss), a.len) == 0;
 }
 
-int udpresolve4(const char *host, udpaddress *addr) {
+int udpresolve4(const char *host, udpaddress *addr, netdeadline deadline) {
   *addr = udpaddress();
   addr->family = 4;
   unsigned long dotted = inet_addr(host);
@@ -37,13 +52,19 @@ int udpresolve4(const char *host, udpaddress *addr) {
     std::memcpy(addr->bytes, &dotted, 4);
     return 1;
   }
-  hostent *h = gethostbyname(host);
-  if (!h || h->h_addrtype != AF_INET || !h->h_addr_list[0]) return 0;
-  std::memcpy(addr->bytes, h->h_addr_list[0], 4);
+  std::vector<netaddress> found;
+  if (!netresolve(host, 4, deadline, &found)) return 0;
+  static_cast<netaddress &>(*addr) = found[0];
   return 1;
 }
 
-int udpresolve6(const char *host, int byname, udpaddress *addr) { return lookup6(host, byname, addr); }
+int udpresolve6(const char *host, int byname, udpaddress *addr, netdeadline deadline) {
+  *addr = udpaddress();
+  std::vector<netaddress> found;
+  if (byname ? !netresolve(host, 6, deadline, &found) : !numeric6(host, &found)) return 0;
+  static_cast<netaddress &>(*addr) = found[0];
+  return 1;
+}
 
 int udpsendto(udpsocket s, const void *data, std::size_t n, const udpaddress &to) {
   auto a = tosockaddr<int>(to);

@@ -3,6 +3,7 @@
 // sockaddr_in and sockaddr_in6 layouts, byte-order calls and getaddrinfo.
 #pragma once
 #include <cstring>
+#include <vector>
 
 #include "udp.h"
 
@@ -57,17 +58,19 @@ inline bool fromsockaddr(const sockaddr *sa, udpaddress *a) {
   return false;
 }
 
-// The first IPv6 address getaddrinfo gives for host (numeric only unless byname).
-inline int lookup6(const char *host, int byname, udpaddress *addr) {
+// A numeric IPv6 address (with an optional %zone), without any lookup: 1 with it in *out.
+inline int numeric6(const char *host, std::vector<netaddress> *out) {
   addrinfo hints;
   std::memset(&hints, 0, sizeof hints);
   hints.ai_family = AF_INET6;
   hints.ai_socktype = SOCK_DGRAM;
-  hints.ai_flags = byname ? 0 : AI_NUMERICHOST;
+  hints.ai_flags = AI_NUMERICHOST;
   addrinfo *list = nullptr;
   if (getaddrinfo(host, nullptr, &hints, &list) != 0 || !list) return 0;
-  bool ok = fromsockaddr(list->ai_addr, addr) && addr->family == 6;
+  udpaddress a;
+  bool ok = fromsockaddr(list->ai_addr, &a) && a.family == 6;
   freeaddrinfo(list);
+  if (ok) out->assign(1, a);
   return ok ? 1 : 0;
 }
 

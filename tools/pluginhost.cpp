@@ -60,6 +60,14 @@ const char kUsage[] =
     "  --idle SECONDS      stay loaded SECONDS after the last request before unload (with\n"
     "                      --stats, print the figures again afterwards), so that outside\n"
     "                      tools can look at the idle process\n"
+    "  --timing            print how long each SAORI request took on standard error\n"
+    "                      (\"pluginhost: request took N ms\")\n"
+    "  --linger SECONDS    after unload and freeing the library, stay SECONDS before the\n"
+    "                      process ends (what the plug-in left running then runs on\n"
+    "                      without its code)\n"
+    "  --gate FILE         before each round of --repeat after the first, wait until FILE\n"
+    "                      exists (at most 120 s), then remove it: an outside script can\n"
+    "                      change a server between two requests of one loaded plug-in\n"
     "  --help              show this text\n"
     "\n"
     "Output: each answer's bytes, unchanged, on standard output; \"pluginhost: answer of N\n"
@@ -68,6 +76,24 @@ const char kUsage[] =
     "plug-in returned no answer, 2 on a usage error or when the plug-in cannot be loaded.\n";
 
 typedef int (*loadfn)(char *, long);
+
+// Stays alive the seconds after the plug-in was unloaded and freed: work the plug-in left
+// running (a name lookup it gave up on) then ends in a process without its code.
+static void linger(long seconds) {
+  if (seconds > 0) std::this_thread::sleep_for(std::chrono::seconds(seconds));
+}
+
+// Waits until the file exists (at most 120 s), then removes it.
+static void waitgate(const std::string &file) {
+  for (int i = 0; i < 1200; ++i) {
+    if (std::FILE *f = std::fopen(file.c_str(), "rb")) {
+      std::fclose(f);
+      std::remove(file.c_str());
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
 typedef char *(*requestfn)(char *, long *);
 typedef int (*unloadfn)();
 typedef char *(*getversionfn)(long *);
@@ -216,6 +242,9 @@ int main(int argc, char **argv) {
   bool havefolder = false, quiet = false;
   statistics stats;
   long repeat = 1;
+  long lingerseconds = 0;
+  bool timing = false;
+  std::string gate;
   std::vector<std::string> requests, words;
   std::vector<dictcall> calls;
 
@@ -295,6 +324,18 @@ int main(int argc, char **argv) {
       stats.idle = n ? std::strtol(n, &end, 10) : -1;
       if (!n || *end || stats.idle < 0 || stats.idle > 86400)
         return fail("--idle needs a number of seconds from 0 to 86400");
+    } else if (a == "--timing") {
+      timing = true;
+    } else if (a == "--linger") {
+      const char *n = value("SECONDS");
+      char *end = nullptr;
+      lingerseconds = n ? std::strtol(n, &end, 10) : -1;
+      if (!n || *end || lingerseconds < 0 || lingerseconds > 3600)
+        return fail("--linger needs a number of seconds from 0 to 3600");
+    } else if (a == "--gate") {
+      const char *f = value("FILE");
+      if (!f) return fail("--gate needs a file name");
+      gate = f;
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
       return fail("unknown option " + a + " (see --help)");
     } else if (plugin.empty()) {
@@ -350,16 +391,23 @@ int main(int argc, char **argv) {
     stats.rest();
     unload();
     dynclose(lib);
+    linger(lingerseconds);
     return status;
   }
   stats.total = repeat * static_cast<long>(requests.size());
   for (long round = 0; round < repeat; ++round) {
+    if (round > 0 && !gate.empty()) waitgate(gate);
     for (const std::string &r : requests) {
       char *block = hostalloc(r.size());
       if (!block) return fail("out of memory");
       std::memcpy(block, r.data(), r.size());
       long len = static_cast<long>(r.size());
+      auto started = std::chrono::steady_clock::now();
       char *answer = request(block, &len);
+      if (timing) {
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        std::fprintf(stderr, "pluginhost: request took %ld ms\n", static_cast<long>(ms.count()));
+      }
       if (takeanswer(answer, len, quiet)) status = 1;
       stats.after();
     }
@@ -367,5 +415,6 @@ int main(int argc, char **argv) {
   stats.rest();
   unload();
   dynclose(lib);
+  linger(lingerseconds);
   return status;
 }

@@ -5,7 +5,9 @@
 // names otherwise than code page 932, which come back under code page 932's names (the
 // conversion to Shift_JIS and back loses nothing else, or the request is refused), and a
 // Shift_JIS answer gives back the parameter's bytes unchanged; in either, each control byte
-// of the parameter (below 0x20, and 0x7F) comes back as a space, so that it stays one line.
+// of the parameter (below 0x20, and 0x7F) comes back as a space, so that it stays one line,
+// and what code page 932 reads as no character or as a user-defined one comes back as ・:
+// read into Unicode, no answer holds a C1 control or a private-use character.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +41,7 @@ bool wellformedutf8(const std::string &s) {
     }
     static const unsigned long least[] = {0, 0, 0x80, 0x800, 0x10000};
     if (cp < least[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    if ((cp >= 0x80 && cp <= 0x9F) || (cp >= 0xE000 && cp <= 0xF8FF) || cp >= 0xF0000) return false;
     i += len;
   }
   return true;
@@ -67,9 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const std::string sjis = "SAORI/1.0 200 OK\r\nCharset: Shift_JIS\r\n";
   const std::string utf8 = "SAORI/1.0 200 OK\r\nCharset: UTF-8\r\n";
   if (!hasargument) std::abort();
-  const std::string result = "Result: [" + argument + "]\r\n\r\n";
-  if (a == sjis + result) return 0;
-  const std::string named = "Result: [" + cp932names(argument.data(), argument.size()) + "]\r\n\r\n";
-  if (a == utf8 + named && wellformedutf8(a)) return 0;
+  const std::string value = "[" + argument + "]";
+  const std::string result = "Result: " + sjiswithoutstrays(value.data(), value.size()) + "\r\n\r\n";
+  if (a == sjis + result) {
+    std::string read;
+    if (!sjistoutf8(a.data(), a.size(), read) || !wellformedutf8(read)) std::abort();
+    return 0;
+  }
+  const std::string named = cp932names(argument.data(), argument.size());
+  const std::string result8 = "Result: [" + utf8withoutprivate(named.data(), named.size()) + "]\r\n\r\n";
+  if (a == utf8 + result8 && wellformedutf8(a)) return 0;
   std::abort();
 }

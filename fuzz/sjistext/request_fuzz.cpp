@@ -3,15 +3,17 @@
 // forms, in UTF-8 only where the request's header says UTF-8 (a Charset line at the start of
 // a line after a CR LF, before the empty line; never text inside a value, which runs to the
 // next CR), and the commands must agree with each other: a text that Length refuses is
-// refused by the others, the substring from 0 of every character is the text itself, and
-// FullWidth gives well-formed text that FullWidth leaves as it is; no value holds a control
-// byte.
+// refused by the others, the substring from 0 of every character is the text itself (as the
+// frame writes a value: control bytes as spaces, stray bytes and user-defined characters as
+// ・), and FullWidth gives well-formed text that FullWidth leaves as it is; no value holds a
+// control byte.
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "codepage.h"
 #include "hostblock.h"
 
 extern "C" char *request(char *block, long *len);
@@ -85,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   bool controls = false;
   for (char &c : clean)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ', controls = true;
+  clean = sjiswithoutstrays(clean.data(), clean.size());
   if (whole != clean || full == "\n400") std::abort();
   for (char c : full)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) std::abort();

@@ -5,8 +5,8 @@
 
 udpsocket udpopen(int) { return kNoSocket; }
 int udpbind(udpsocket, int, std::uint16_t) { return 0; }
-int udpresolve4(const char *, udpaddress *) { return 0; }
-int udpresolve6(const char *, int, udpaddress *) { return 0; }
+int udpresolve4(const char *, udpaddress *, netdeadline) { return 0; }
+int udpresolve6(const char *, int, udpaddress *, netdeadline) { return 0; }
 int udpsendto(udpsocket, const void *, std::size_t, const udpaddress &) { return 0; }
 int udpwait(udpsocket, int) { return 0; }
 long udprecvfrom(udpsocket, void *, std::size_t, udpaddress *) { return -1; }

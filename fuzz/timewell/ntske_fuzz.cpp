@@ -1,5 +1,5 @@
 // The key exchange's record reader on any bytes: what it takes from a finished response must
-// be usable (a cookie that fits a packet field, a printable server name, a port), and reading
+// be usable (cookies that fit a packet field, at most eight, a printable server name, a port), and reading
 // the same bytes as they arrive, cut anywhere, must give "more" until the cut and then the
 // same outcome as reading them whole.
 #include <cstdint>
@@ -9,7 +9,9 @@
 #include "nts.h"
 
 static void check(const ntskeys &k) {
-  if (k.cookie.empty() || k.cookie.size() > kNtsMaxCookie || k.cookie.size() % 4 != 0) std::abort();
+  if (k.cookies.empty() || k.cookies.size() > kNtsCookies) std::abort();
+  for (const ntscookie &c : k.cookies)
+    if (c.empty() || c.size() > kNtsMaxCookie || c.size() % 4 != 0) std::abort();
   if (k.ntphost.size() > static_cast<std::size_t>(kMaxHostName)) std::abort();
   for (char c : k.ntphost)
     if (static_cast<unsigned char>(c) <= ' ' || static_cast<unsigned char>(c) >= 0x7F) std::abort();
@@ -28,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   ntskestate part = ntskeresponse(prefix.data(), prefix.size(), &first);
   if (part != kNtsKeMore) {
     if (part != all) std::abort();
-    if (all == kNtsKeDone && (first.cookie != whole.cookie || first.ntphost != whole.ntphost ||
+    if (all == kNtsKeDone && (first.cookies != whole.cookies || first.ntphost != whole.ntphost ||
                               first.ntpport != whole.ntpport))
       std::abort();
   }

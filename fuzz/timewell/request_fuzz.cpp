@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   char *block = hostalloc(size);
   if (size) std::memcpy(block, data, size);
   long len = static_cast<long>(size);
-  char *answer = saorirequest(block, &len, timewelldispatch, nullptr);
+  static timewellstate state;
+  char *answer = saorirequest(block, &len, timewelldispatch, &state);
   if (!answer) std::abort();
   std::string a(answer, static_cast<std::size_t>(len));
   hostfree(answer);

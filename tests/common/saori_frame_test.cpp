@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -193,8 +194,9 @@ TEST(SaoriFrame, AnswersInTheCharsetOfTheRequest) {
        answer("Shift_JIS", "Result: [" + nihongo + "]\r\n")},
       {"unknown charset, UTF-8 bytes", request("Charset: EUC-JP\r\n", "Set", nihongo8), "Set|" + nihongo8,
        answer("Shift_JIS", "Result: [" + nihongo8 + "]\r\n")},
+      // Read as Shift_JIS, 0xF0 0x9F is a user-defined character: the default one instead.
       {"unknown charset, emoji", request("Charset: UTF-16\r\n", "Set", "\xF0\x9F\x98\x80"),
-       "Set|\xF0\x9F\x98\x80", answer("Shift_JIS", "Result: [\xF0\x9F\x98\x80]\r\n")},
+       "Set|\xF0\x9F\x98\x80", answer("Shift_JIS", "Result: [\x81\x45\x98\x80]\r\n")},
       {"header name in lower case", request("charset: UTF-8\r\n", "Set", nihongo8), "Set|" + nihongo8,
        answer("Shift_JIS", "Result: [" + nihongo8 + "]\r\n")},
       {"UTF-8 as a value, not a header", request("X-Note: Charset: UTF-8\r\n", "Set", nihongo8),
@@ -248,6 +250,11 @@ TEST(SaoriFrame, StrictShiftJisConversion) {
       {"overline", "‾", strictconversion::unmappable, ""},
       {"emoji", "\xF0\x9F\x98\x80", strictconversion::unmappable, ""},
       {"Hangul", "한", strictconversion::unmappable, ""},
+      // Windows' table has bytes for these, but they make no Shift_JIS character.
+      {"C1 control U+0080", "\xC2\x80", strictconversion::unmappable, ""},
+      {"private use U+F8F0", "\xEF\xA3\xB0", strictconversion::unmappable, ""},
+      {"private use U+F8F3", "\xEF\xA3\xB3", strictconversion::unmappable, ""},
+      {"user-defined U+E000", "\xEE\x80\x80", strictconversion::ok, "\xF0\x40"},
       {"Shift_JIS bytes", "\x82\xA0", strictconversion::notutf8, ""},
       {"overlong slash", "\xC0\xAF", strictconversion::notutf8, ""},
       {"encoded surrogate", "\xED\xA0\x80", strictconversion::notutf8, ""},
@@ -267,6 +274,106 @@ TEST(SaoriFrame, StrictShiftJisConversion) {
   std::string back;
   ASSERT_TRUE(sjistoutf8("\x82\xA0\x8A\xBF\xB1\x87\x40", 7, back));
   EXPECT_EQ(back, "あ漢ｱ①");
+}
+
+// What a page puts into a value reaches the host as characters only, the same ones from
+// every build and in either charset: a byte that makes no Shift_JIS character (0x80, 0xA0,
+// 0xFD-0xFF, a lead byte whose trail byte is missing), read by Windows as U+0080 or
+// U+F8F0-U+F8F3, and a user-defined character (private use on both) come back as ・ (U+30FB,
+// 0x81 0x45). Characters, and 0x80 or 0xA0 as a trail byte, stay byte for byte.
+bool pagedispatch(void *page, const std::string &, const std::string &, saorireply &reply) {
+  reply.status = saoristatus::ok;
+  reply.line("Result", *static_cast<std::string *>(page));
+  return true;
+}
+
+TEST(SaoriFrame, PageBytesBecomeCharacters) {
+  const std::string dot = "\x81\x45", dot8 = "・";
+  std::string leads, dots, dots8;   // each lead byte 0x81-0x9F before a space: no trail byte
+  for (int b = 0x81; b <= 0x9F; ++b) {
+    leads += static_cast<char>(b);
+    leads += ' ';
+    dots += dot + " ";
+    dots8 += dot8 + " ";
+  }
+  struct {
+    const char *what;
+    std::string page, sjis, utf8;
+  } cases[] = {
+      {"0x80 and 0xA0 alone", "1\x80" "2\xA0" "3", "1" + dot + "2" + dot + "3", "1・2・3"},
+      {"0xFD, 0xFE, 0xFF", "\xFD\xFE\xFF", dot + dot + dot, "・・・"},
+      {"lead bytes without a trail byte", leads, dots, dots8},
+      {"lead byte at the end", "42\x9F", "42" + dot, "42・"},
+      {"lead byte before a CR", "42\x81\r", "42" + dot + " ", "42・ "},
+      {"lead byte before DEL", "\xE0\x7F" "a", dot + " a", "・ a"},
+      {"user-defined characters", "\xF0\x40\xF9\xFC", dot + dot, "・・"},
+      {"0x80 and 0xA0 as trail bytes", "\x81\x80\x82\xA0", "\x81\x80\x82\xA0", "÷あ"},
+      {"NEC and IBM extensions", "\x87\x40\xFA\x40\xFB\xFC", "\x87\x40\xFA\x40\xFB\xFC", "①ⅰ髙"},
+      {"half-width katakana, 0x5C trail", "\xB1\x83\x5C", "\xB1\x83\x5C", "ｱソ"},
+      // A pair of the right form that names no character stays; every build reads it as ・.
+      {"unassigned pairs", "\x85\x40\xFC\x4C", "\x85\x40\xFC\x4C", "・・"},
+      {"the middle dot itself", dot, dot, "・"},
+  };
+  for (const auto &c : cases) {
+    std::string page = c.page;
+    for (const char *charset : {"Shift_JIS", "UTF-8"}) {
+      std::string request = std::string("EXECUTE SAORI/1.0\r\nCharset: ") + charset +
+                            "\r\nArgument0: Calc\r\nArgument1: x\r\n\r\n";
+      bool utf8 = charset[0] == 'U';
+      EXPECT_EQ(saorianswer(request.c_str(), pagedispatch, &page),
+                std::string("SAORI/1.0 200 OK\r\nCharset: ") + charset + "\r\nResult: " +
+                    (utf8 ? c.utf8 : c.sjis) + "\r\n\r\n")
+          << c.what << " (" << charset << ")";
+    }
+  }
+}
+
+// Code page 932 read into UTF-8 gives the same characters on every build: Windows' own tables
+// and glibc's iconv agree on every character, and where there is none (a lead byte with a
+// trail byte of the wrong kind, an unassigned pair, a lead byte before a zero byte) on how
+// many bytes the one ・ stands for. The reference is Windows' (measured under Wine) as a hash
+// of each byte and each lead byte with each following byte, then "A". The five single bytes
+// that Windows reads as U+0080 and U+F8F0-U+F8F3 never reach the conversion (see above).
+TEST(SaoriFrame, ShiftJisReadsTheSameOnEveryBuild) {
+  std::uint64_t hash = 0xcbf29ce484222325u;   // FNV-1a over each result and a LF
+  auto add = [&hash](const char *text, std::size_t n) {
+    std::string out;
+    ASSERT_TRUE(sjistoutf8(text, n, out));
+    out += '\n';
+    for (unsigned char c : out) hash = (hash ^ c) * 0x100000001b3u;
+  };
+  int count = 0;
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    if (b == 0x80 || b == 0xA0 || b >= 0xFD) continue;
+    const char text[2] = {static_cast<char>(b), 'A'};
+    add(text, 2);
+    ++count;
+  }
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (lead > 0x9F && lead < 0xE0) continue;
+    for (int trail = 0; trail <= 0xFF; ++trail) {
+      const char text[3] = {static_cast<char>(lead), static_cast<char>(trail), 'A'};
+      add(text, 3);
+      ++count;
+    }
+  }
+  EXPECT_EQ(count, 15483);
+  EXPECT_EQ(hash, 0x2ac43b03dae08c83u);
+  // Spot checks, for a reader of a failure.
+  struct {
+    std::string sjis, utf8;
+  } cases[] = {
+      {"\x85\x40" "A", "・A"},       // unassigned: one ・ for both bytes
+      {"\xFC\x4C" "A", "・A"},       // unassigned in the IBM rows too
+      {"\xFA\x30" "A", "・A"},       // a trail byte of the wrong kind is taken with the lead
+      {std::string("\x81\0A", 3), std::string("・\0A", 5)},   // but never a zero byte
+      {"\xF0\x40", "\xEE\x80\x80"},   // user-defined: U+E000 (the frame replaces it)
+  };
+  for (const auto &c : cases) {
+    std::string out;
+    ASSERT_TRUE(sjistoutf8(c.sjis.data(), c.sjis.size(), out));
+    EXPECT_EQ(out, c.utf8) << c.sjis;
+  }
 }
 
 TEST(SaoriFrame, GetArgumentTable) {

@@ -230,6 +230,14 @@ TEST(LexferryRequest, PageConversionTable) {
       {"\xF0\x9F\x99\x82", std::string("??\0", 3)},               // beyond U+FFFF: two units
       {"a\xFF" "b", std::string("a?b\0", 4)},                     // malformed UTF-8
       {std::string("ab\0cd", 5), std::string("ab\0", 3)},         // up to the first zero byte
+      // C1 controls and private use: ・ on every build (Windows would write 0x80, 0xA0,
+      // 0xFD-0xFF and 0xF040-0xF9FC, which read back as those very characters).
+      {"a\xC2\x80" "b\xC2\x85\xC2\x9F", std::string("a\x81\x45" "b\x81\x45\x81\x45\0", 9)},
+      {"\xEF\xA3\xB0\xEF\xA3\xB1\xEF\xA3\xB3", std::string("\x81\x45\x81\x45\x81\x45\0", 7)},
+      {"\xEE\x80\x80\xEE\x9D\x97\xEF\xA3\xBF", std::string("\x81\x45\x81\x45\x81\x45\0", 7)},
+      {"\xF3\xB0\x80\x80\xF4\x8F\xBF\xBD", std::string("\x81\x45\x81\x45\0", 5)},   // planes 15, 16
+      {"\xC2\xA0\xC2\xA7\xEF\xA4\x80", std::string("?\x81\x98?\0", 5)},   // NBSP, section sign, U+F900
+      {"\xC2\x80\xC2", std::string("\x81\x45?\0", 4)},             // cut off after one
   };
   for (const auto &c : cases) {
     std::string work;

@@ -4,6 +4,7 @@
 #define PLUGIN_CALL_ARMED 1
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -43,10 +44,15 @@ void everyfailurepoint(const std::string &what, const std::function<std::string(
   long baseline = failmalloc_live();
   for (long n = 1;; ++n) {
     g_failpoint = n;
+    auto start = std::chrono::steady_clock::now();
     std::string wrong = call();
+    auto took = std::chrono::steady_clock::now() - start;
     long attempts = g_attempts;
     g_failpoint = 0;
     EXPECT_EQ(wrong, "") << what << ", allocation " << n << " failing";
+    // A failed allocation gives its answer now: a call that waits out a network bound (the
+    // shortest is 3 s) instead has taken a failure for silence.
+    EXPECT_LT(took, std::chrono::milliseconds(2500)) << what << ", allocation " << n << " failing: waited";
     // One more call without failures lets the C library rebuild what it caches (time zone
     // data, resolver state) after a failure dropped it; what is still live then is a leak.
     call();
@@ -107,8 +113,18 @@ TEST(MemoryFailure, Timewell) {
   std::string ntsport = readport(CHRONY_NTSPORTFILE);
   ASSERT_NE(ntsport, "");
   setenv("SSL_CERT_FILE", NTS_ROOT, 1);
-  const std::string nts = kExec + "Argument0: Check\r\nArgument1: nts://localhost:" + ntsport + "\r\n\r\n";
-  everyfailurepoint("timewell Check nts://", [&] { return oneof(p.ask(nts), checkanswers); });
+  // By address: a name would be looked up in glibc's own thread, whose caches come and go with
+  // it and would blur the count of live blocks.
+  const std::string nts = kExec + "Argument0: Check\r\nArgument1: nts://127.0.0.1:" + ntsport + "\r\n\r\n";
+  // Each round from a fresh load: the key exchange runs every time. Then with the cookies of
+  // one load: the NTP exchange alone, and the cookies its replies bring.
+  everyfailurepoint("timewell Check nts://, key exchange", [&] {
+    p.unload();
+    p.folder("/opt/host/");
+    return oneof(p.ask(nts), checkanswers);
+  });
+  ASSERT_EQ(p.ask(nts).find("Result: OK"), k200.size());
+  everyfailurepoint("timewell Check nts://, cookies", [&] { return oneof(p.ask(nts), checkanswers); });
   everyfailurepoint("timewell Set, empty server", [&] {
     return oneof(p.ask(kExec + "Argument0: Set\r\nArgument1: \r\n\r\n"), checkanswers);
   });

@@ -145,11 +145,14 @@ TEST(Nts, KeyExchangeRecords) {
       {"no AEAD", cat({record(1, {0, 0}), cookie, end}), kNtsKeRefused, "", 0},
       {"another AEAD", cat({record(1, {0, 0}), record(4, {0, 16}), cookie, end}), kNtsKeRefused, "", 0},
       {"End of Message with a body", cat({agree, cookie, record(0, {0})}), kNtsKeRefused, "", 0},
-      {"a record over 1,024 bytes", cat({agree, record(0x1234, bytes(1025), false), cookie, end}), kNtsKeRefused, "", 0},
-      {"its header alone already says so", cat({agree, bytes({0x12, 0x34, 0x04, 0x01})}), kNtsKeRefused, "", 0},
+      {"a record of 60 KiB is skipped", cat({agree, record(0x1234, bytes(61440), false), cookie, end}), kNtsKeDone, "", 123},
+      {"inside a large record", cat({agree, bytes({0x12, 0x34, 0xF0, 0x00}), bytes(100)}), kNtsKeMore, "", 123},
+      {"a cookie over 1,024 bytes is not used", cat({agree, record(5, bytes(1028), false), cookie, end}), kNtsKeDone, "", 123},
+      {"an IPv6 server", cat({agree, cookie, record(6, hex("3a 3a 31")), end}), kNtsKeDone, "::1", 123},
       {"an empty server name", cat({agree, cookie, record(6, {}), end}), kNtsKeRefused, "", 0},
       {"a server name with a space", cat({agree, cookie, record(6, hex("61 20 62")), end}), kNtsKeRefused, "", 0},
       {"a server name of 256 bytes", cat({agree, cookie, record(6, bytes(256, 'a')), end}), kNtsKeRefused, "", 0},
+      {"two server records", cat({agree, cookie, record(6, hex("61")), record(6, hex("62")), end}), kNtsKeRefused, "", 0},
       {"port 0", cat({agree, cookie, record(7, {0, 0}), end}), kNtsKeRefused, "", 0},
       {"a port of three bytes", cat({agree, cookie, record(7, {0, 0, 123}), end}), kNtsKeRefused, "", 0},
   };
@@ -157,10 +160,22 @@ TEST(Nts, KeyExchangeRecords) {
     ntskeys keys;
     EXPECT_EQ(ntskeresponse(c.response.data(), c.response.size(), &keys), c.state) << c.what;
     if (c.state != kNtsKeDone) continue;
-    EXPECT_EQ(keys.cookie, bytes(64, 0xC0)) << c.what;
+    ASSERT_EQ(keys.cookies.size(), 1u) << c.what;
+    EXPECT_EQ(keys.cookies[0], bytes(64, 0xC0)) << c.what;
     EXPECT_EQ(keys.ntphost, c.host) << c.what;
     EXPECT_EQ(keys.ntpport, c.port) << c.what;
   }
+}
+
+TEST(Nts, KeyExchangeKeepsEightCookies) {
+  bytes response = cat({record(1, {0, 0}), record(4, {0, 15})});
+  for (int i = 0; i < 10; ++i) response = cat({response, record(5, bytes(64, static_cast<unsigned char>(i)), false)});
+  response = cat({response, record(0, {})});
+  ntskeys keys;
+  ASSERT_EQ(ntskeresponse(response.data(), response.size(), &keys), kNtsKeDone);
+  ASSERT_EQ(keys.cookies.size(), kNtsCookies);
+  EXPECT_EQ(keys.cookies[0], bytes(64, 0));
+  EXPECT_EQ(keys.cookies[7], bytes(64, 7));
 }
 
 // RFC 5297's examples: A.1 without a nonce, A.2 with two associated-data items and a nonce.
@@ -195,11 +210,50 @@ TEST(Nts, AesSivVectors) {
       bad[i] ^= 1;
       EXPECT_EQ(sivopen(c.key.data(), ad.data(), ad.size(), bad.data(), bad.size(), plain.data()), 0) << i;
     }
+    // S2V alone gives the same synthetic IV.
+    unsigned char v[kSivTagSize];
+    ASSERT_EQ(sivs2v(c.key.data(), ad.data(), ad.size(), c.plain.data(), c.plain.size(), v), 1);
+    EXPECT_EQ(bytes(v, v + kSivTagSize), bytes(c.sealed.begin(), c.sealed.begin() + kSivTagSize));
     bytes first = c.ad[0];
     first[0] ^= 0x80;
     ad[0].data = first.data();
     EXPECT_EQ(sivopen(c.key.data(), ad.data(), ad.size(), sealed.data(), sealed.size(), plain.data()), 0);
   }
+}
+
+// S2V against OpenSSL's own SIV for texts of every length around the block size (the two
+// ways S2V finishes), and the empty text, which only S2V seals: its tag is S2V over the items
+// and the empty string, it opens with the key, and any change fails.
+TEST(Nts, AesSivEmptyText) {
+  const bytes key = hex("7f7e7d7c7b7a79787776757473727170404142434445464748494a4b4c4d4e4f");
+  const bytes a = hex("00112233445566778899aabbccddeeffdeaddadadeaddadaffeeddccbbaa99887766554433221100");
+  const bytes nonce = hex("09f911029d74e35bd84156c5635688c0");
+  const sivitem ad[] = {{a.data(), a.size()}, {nonce.data(), nonce.size()}};
+  for (std::size_t n : {1, 15, 16, 17, 31, 32, 33, 100}) {
+    bytes text(n);
+    for (std::size_t i = 0; i < n; ++i) text[i] = static_cast<unsigned char>(i * 7 + n);
+    bytes sealed(n + kSivTagSize);
+    ASSERT_EQ(sivseal(key.data(), ad, 2, text.data(), n, sealed.data()), 1);
+    unsigned char v[kSivTagSize];
+    ASSERT_EQ(sivs2v(key.data(), ad, 2, text.data(), n, v), 1);
+    EXPECT_EQ(bytes(v, v + kSivTagSize), bytes(sealed.begin(), sealed.begin() + kSivTagSize)) << n;
+  }
+  bytes tag(kSivTagSize);
+  ASSERT_EQ(sivseal(key.data(), ad, 2, nullptr, 0, tag.data()), 1);
+  unsigned char v[kSivTagSize];
+  ASSERT_EQ(sivs2v(key.data(), ad, 2, nullptr, 0, v), 1);
+  EXPECT_EQ(tag, bytes(v, v + kSivTagSize));
+  EXPECT_EQ(sivopen(key.data(), ad, 2, tag.data(), tag.size(), nullptr), 1);
+  bytes bad = tag;
+  bad[5] ^= 1;
+  EXPECT_EQ(sivopen(key.data(), ad, 2, bad.data(), bad.size(), nullptr), 0);
+  bytes otherkey = key;
+  otherkey[0] ^= 1;
+  EXPECT_EQ(sivopen(otherkey.data(), ad, 2, tag.data(), tag.size(), nullptr), 0);
+  // Only the first half of the key is S2V's: the second (the cipher's) does not change the tag.
+  otherkey = key;
+  otherkey[31] ^= 1;
+  EXPECT_EQ(sivopen(otherkey.data(), ad, 2, tag.data(), tag.size(), nullptr), 1);
 }
 
 // The keys and secrets of one exchange, all known to the test.
@@ -208,12 +262,13 @@ struct testexchange {
   ntsrequestkeys r;
   sntpquery q;
   testexchange() {
-    keys.cookie = bytes(100, 0xC0);
+    keys.cookies.assign(1, bytes(100, 0xC0));
     for (std::size_t i = 0; i < kNtsKeyBytes; ++i) {
       keys.c2s[i] = static_cast<unsigned char>(i);
       keys.s2c[i] = static_cast<unsigned char>(0x80 + i);
     }
     r.keys = &keys;
+    r.cookie = &keys.cookies[0];
     for (std::size_t i = 0; i < kNtsUniqueIdBytes; ++i) r.uniqueid[i] = static_cast<unsigned char>(0x40 + i);
     std::memset(r.nonce, 0x4E, sizeof r.nonce);
     std::memcpy(q.originate, "\x9A\x01\x00\xFF\x10\x20\x30\x40", 8);
@@ -238,25 +293,32 @@ TEST(Nts, Request) {
   bytes request;
   ASSERT_TRUE(ntsrequest(t.q, t.r, request));
   // Header: version 4, client, the random stamp as transmit; then the fields in order.
-  ASSERT_EQ(request.size(), 48u + 36 + 104 + 56);
+  ASSERT_EQ(request.size(), 48u + 36 + 104 + 40);
   EXPECT_EQ(bytes(request.begin(), request.begin() + 48),
             cat({{0x23}, bytes(39), bytes(t.q.originate, t.q.originate + 8)}));
   EXPECT_EQ(bytes(request.begin() + 48, request.begin() + 84), field(0x0104, bytes(t.r.uniqueid, t.r.uniqueid + 32)));
-  EXPECT_EQ(bytes(request.begin() + 84, request.begin() + 188), field(0x0204, t.keys.cookie));
-  // The authenticator: nonce, then the sealed No-Operation field, opened with C2S only.
+  EXPECT_EQ(bytes(request.begin() + 84, request.begin() + 188), field(0x0204, t.keys.cookies[0]));
+  // The authenticator: the nonce and a tag alone (an empty sealed text), which opens with C2S only.
+  EXPECT_EQ(bytes(request.begin() + 188, request.begin() + 196), hex("04 04 00 28 00 10 00 10"));
   ntsfields f;
   ASSERT_TRUE(ntsreadfields(request.data(), static_cast<long>(request.size()), &f));
   EXPECT_EQ(f.authat, 188);
   ASSERT_EQ(f.noncesize, 16u);
   EXPECT_EQ(bytes(f.nonce, f.nonce + 16), bytes(t.r.nonce, t.r.nonce + 16));
-  ASSERT_EQ(f.sealedsize, 32u);
+  ASSERT_EQ(f.sealedsize, 16u);
   const sivitem ad[] = {{request.data(), 188}, {f.nonce, 16}};
-  bytes plain(16);
-  EXPECT_EQ(sivopen(t.keys.c2s, ad, 2, f.sealed, f.sealedsize, plain.data()), 1);
-  EXPECT_EQ(plain, field(0x0200, bytes(12)));
-  EXPECT_EQ(sivopen(t.keys.s2c, ad, 2, f.sealed, f.sealedsize, plain.data()), 0);
+  EXPECT_EQ(sivopen(t.keys.c2s, ad, 2, f.sealed, f.sealedsize, nullptr), 1);
+  EXPECT_EQ(sivopen(t.keys.s2c, ad, 2, f.sealed, f.sealedsize, nullptr), 0);
+  // Placeholders: as many as asked, each the cookie's size, before the authenticator.
+  t.r.placeholders = 2;
+  ASSERT_TRUE(ntsrequest(t.q, t.r, request));
+  ASSERT_EQ(request.size(), 48u + 36 + 104 + 2 * 104 + 40);
+  EXPECT_EQ(bytes(request.begin() + 188, request.begin() + 292), field(0x0304, bytes(100)));
+  EXPECT_EQ(bytes(request.begin() + 292, request.begin() + 396), field(0x0304, bytes(100)));
+  ASSERT_TRUE(ntsreadfields(request.data(), static_cast<long>(request.size()), &f));
+  EXPECT_EQ(f.authat, 396);
   // A cookie too large for a packet is not sent.
-  t.keys.cookie.assign(kNtsMaxCookie + 4, 1);
+  t.keys.cookies[0].assign(kNtsMaxCookie + 4, 1);
   EXPECT_FALSE(ntsrequest(t.q, t.r, request));
 }
 
@@ -297,9 +359,10 @@ TEST(Nts, JudgingReplies) {
       {"a byte of the tag flipped", flipped, kNtsIgnore},
       {"a byte of the header changed", headerchanged, kNtsIgnore},
       {"no authenticator", cat({header, uid}), kNtsIgnore},
-      {"a field after the authenticator", cat({authentic, field(0x7777, bytes(12))}), kNtsIgnore},
+      {"a field after the authenticator is not read", cat({authentic, field(0x7777, bytes(12))}), kNtsAuthentic},
+      {"an empty sealed text", cat({header, uid, authenticator(cat({header, uid}), t.keys.s2c, {})}), kNtsAuthentic},
       {"a field shorter than 16 bytes", shortfield, kNtsIgnore},
-      {"a stray byte at the end", cat({authentic, {0}}), kNtsIgnore},
+      {"a stray byte after the authenticator is not read", cat({authentic, {0}}), kNtsAuthentic},
       {"the header alone", header, kNtsIgnore},
       {"a kiss-o'-death NTSN for this request", cat({nakheader, uid}), kNtsNak},
       {"a kiss-o'-death NTSN for another request", cat({nakheader, otheruid}), kNtsIgnore},
@@ -307,6 +370,11 @@ TEST(Nts, JudgingReplies) {
   };
   for (const auto &c : cases)
     EXPECT_EQ(ntsjudge(t.r, c.reply.data(), static_cast<long>(c.reply.size())), c.verdict) << c.what;
+  // The authenticated reply's new cookie comes out of its sealed text.
+  std::vector<ntscookie> cookies;
+  ASSERT_EQ(ntsjudge(t.r, authentic.data(), static_cast<long>(authentic.size()), &cookies), kNtsAuthentic);
+  ASSERT_EQ(cookies.size(), 1u);
+  EXPECT_EQ(cookies[0], bytes(100, 0xC1));
 }
 
 #ifndef TIMEWELL_SERVICE_DIR
@@ -349,8 +417,9 @@ TEST(TimewellServers, NtsChronyd) {
   for (const auto &c : cases) {
     g_fakeclock = fakeclockstate();
     sntpquery q;
+    ntsstate state;
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ntsexchange(q, c.text.c_str(), c.setclock), c.result) << c.text << " set " << c.setclock;
+    EXPECT_EQ(ntsexchange(state, q, c.text.c_str(), c.setclock), c.result) << c.text << " set " << c.setclock;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500)) << c.text;
     EXPECT_EQ(g_fakeclock.calls, c.result && c.setclock ? 1 : 0) << c.text;
     if (c.result) {
@@ -360,7 +429,23 @@ TEST(TimewellServers, NtsChronyd) {
   // Without the run's root the same server is not trusted.
   trustroot(TIMEWELL_SERVICE_DIR "/ntscerts/otherca.pem");
   sntpquery q;
-  EXPECT_EQ(ntsexchange(q, cases[0].text.c_str(), 0), 0);
+  ntsstate state;
+  EXPECT_EQ(ntsexchange(state, q, cases[0].text.c_str(), 0), 0);
+}
+
+// One key exchange, then cookies: a hundred Checks in one state ask the key-exchange server
+// once, and each authenticated reply keeps the jar full.
+TEST(TimewellServers, NtsCookies) {
+  std::string synced = servicefile("chrony/ntsport");
+  if (synced.empty()) GTEST_SKIP() << "needs the chronyd services of the test run";
+  trustroot(TIMEWELL_SERVICE_DIR "/ntscerts/ca.pem");
+  ntsstate state;
+  const std::string text = "nts://localhost:" + synced;
+  for (int i = 0; i < 100; ++i) {
+    sntpquery q;
+    ASSERT_EQ(ntsexchange(state, q, text.c_str(), 0), 1) << i;
+  }
+  EXPECT_EQ(state.keyexchanges, 1);
 }
 
 }  // namespace
