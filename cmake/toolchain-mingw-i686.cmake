@@ -19,9 +19,16 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 # registers it for a test run). Only where neither can run it has the build no way to run its
 # programs: it is built, packaged and checked (exports, imports, package contents) without
 # running them.
+# Under emulation every program of the build starts and computes several times slower than
+# at the machine's own speed, so every time limit of its tests stretches by one factor
+# (ONDREL_TIME_FACTOR, see tests/CMakeLists.txt).
 execute_process(COMMAND ${CMAKE_CURRENT_LIST_DIR}/../tests/wine-arches runs RESULT_VARIABLE ONDREL_X86_PROBE)
+execute_process(COMMAND ${CMAKE_CURRENT_LIST_DIR}/../tests/wine-arches x86 RESULT_VARIABLE ONDREL_X86_NATIVE)
 if(ONDREL_X86_PROBE EQUAL 0)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tests/wine-run)
+  if(NOT ONDREL_X86_NATIVE EQUAL 0)
+    set(ONDREL_TIME_FACTOR 4)
+  endif()
 else()
   unset(CMAKE_CROSSCOMPILING_EMULATOR)
 endif()
