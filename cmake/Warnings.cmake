@@ -20,7 +20,7 @@ function(ondrel_quick_start target)
                         -Wl,--gc-sections -Wl,-O1 -Wl,--hash-style=gnu)
     target_compile_options(${target} PRIVATE -ffunction-sections -fdata-sections)
     get_target_property(kind ${target} TYPE)
-    if(kind STREQUAL "SHARED_LIBRARY")
+    if(kind STREQUAL "SHARED_LIBRARY" OR kind STREQUAL "MODULE_LIBRARY")
       target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/plugin_common/threaddata_posix.cpp
                                        ${PROJECT_SOURCE_DIR}/plugin_common/runtimefree.cpp)
     endif()

@@ -32,12 +32,6 @@ static void put16(std::vector<unsigned char> &out, unsigned v) {
 
 static std::size_t padded4(std::size_t n) { return (n + 3) & ~static_cast<std::size_t>(3); }
 
-bool ntsservertext(const char *text) {
-  for (std::size_t i = 0; i < kSchemeLength; ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != kScheme[i]) return false;   // stops at the NUL
-  return true;
-}
-
 // A port text: 1 to 5 digits, 1 to 65535.
 static bool porttext(const char *p, int *port) {
   std::size_t digits = std::strspn(p, "0123456789");

@@ -8,6 +8,7 @@
 #include "calendar.h"
 #include "connected.h"
 #include "nts.h"
+#include "ntsload.h"
 #include "sntp.h"
 
 // "year,MM,DD,hh,mm,ss" in local time; false when the time cannot be broken down.
@@ -57,7 +58,13 @@ bool timewelldispatch(void *instance, const std::string &command, const std::str
   // An "nts://" text asks for authenticated time; every other text is a plain SNTP server.
   const char *text = argument.c_str();
   timewellstate *state = static_cast<timewellstate *>(instance);
-  int ok = ntsservertext(text) ? (state ? ntsexchange(state->nts, q, text, setclock) : 0) : sntpexchange(q, text, setclock);
+  int ok;
+  if (ntsservertext(text)) {
+    if (state && !state->nts) state->nts = ntsstatemake();
+    ok = state && state->nts ? ntsstateexchange(state->nts, q, text, setclock) : 0;
+  } else {
+    ok = sntpexchange(q, text, setclock);
+  }
   timewellresult(ok, q, reply);
   return true;
 }

@@ -5,14 +5,18 @@
 
 #include "saori.h"
 
-#include "nts.h"
+#include "ntsload.h"
 
 struct sntpquery;
 
 // What the plug-in keeps from load to unload: the authenticated-time state (keys and cookies
-// per key-exchange server, the TLS context with its roots).
+// per key-exchange server, the TLS context with its roots), made by the first "nts://" text.
 struct timewellstate {
-  ntsstate nts;
+  ntsstate *nts = nullptr;
+  timewellstate() = default;
+  timewellstate(const timewellstate &) = delete;
+  timewellstate &operator=(const timewellstate &) = delete;
+  ~timewellstate() { ntsstatefree(nts); }
 };
 
 // The result lines of a finished exchange: OK with the three values, or NG.
