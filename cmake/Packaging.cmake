@@ -52,7 +52,14 @@ endforeach()
 if(WIN32)
   # The Japanese guide as one page a Windows user opens with a double click: HTML5 in UTF-8,
   # the picture inline, links between sections as on the repository's pages (gfm identifiers).
-  find_program(PANDOC_PROGRAM pandoc REQUIRED)
+  # pandoc is needed when the guide is made (the packages and the full build), not to build the
+  # plug-ins: a machine that only builds them (demo/run) goes without it, and the guide's step
+  # says what is missing if it is asked for.
+  find_program(PANDOC_PROGRAM pandoc)
+  if(NOT PANDOC_PROGRAM)
+    message(STATUS "pandoc not found: guide.html cannot be made (tools/packages/pkg.list installs it)")
+    set(PANDOC_PROGRAM ${CMAKE_COMMAND} -E false)
+  endif()
   set(guide ${CMAKE_BINARY_DIR}/packaging/guide.html)
   # pandoc reads its arguments (the Japanese title) in the locale's encoding: a UTF-8 one
   # always, whatever locale the build runs in, or a build under LANG=C garbles the title.

@@ -60,7 +60,7 @@ const char kUsage[] =
     "  --idle SECONDS      stay loaded SECONDS after the last request before unload (with\n"
     "                      --stats, print the figures again afterwards), so that outside\n"
     "                      tools can look at the idle process\n"
-    "  --timing            print how long each SAORI request took on standard error\n"
+    "  --timing            print how long each request or call took on standard error\n"
     "                      (\"pluginhost: request took N ms\")\n"
     "  --linger SECONDS    after unload and freeing the library, stay SECONDS before the\n"
     "                      process ends (what the plug-in left running then runs on\n"
@@ -177,8 +177,14 @@ int takeanswer(char *answer, long len, bool quiet) {
   return 0;
 }
 
+// --timing: how long a request or call took, from its start to its answer taken.
+void printtiming(std::chrono::steady_clock::time_point started) {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  std::fprintf(stderr, "pluginhost: request took %ld ms\n", static_cast<long>(ms.count()));
+}
+
 // Makes the dictionary calls in order. Returns the exit status.
-int rundictionary(void *lib, const std::vector<dictcall> &calls, long repeat, bool quiet,
+int rundictionary(void *lib, const std::vector<dictcall> &calls, long repeat, bool quiet, bool timing,
                   statistics &stats) {
   getversionfn getversion = reinterpret_cast<getversionfn>(dynsym(lib, "getversion"));
   setdebugfn setdebug = reinterpret_cast<setdebugfn>(dynsym(lib, "setdebug"));
@@ -202,6 +208,7 @@ int rundictionary(void *lib, const std::vector<dictcall> &calls, long repeat, bo
         block = blockof(c.text);
         if (!block) return fail("out of memory");
       }
+      auto started = std::chrono::steady_clock::now();
       switch (c.what) {
         case dictcall::getversion: {
           char *answer = getversion(&len);
@@ -227,6 +234,7 @@ int rundictionary(void *lib, const std::vector<dictcall> &calls, long repeat, bo
           break;
         }
       }
+      if (timing) printtiming(started);
       stats.after();
     }
   }
@@ -387,7 +395,7 @@ int main(int argc, char **argv) {
   int status = 0;
   if (dictionary) {
     stats.total = repeat * static_cast<long>(calls.size());
-    status = rundictionary(lib, calls, repeat, quiet, stats);
+    status = rundictionary(lib, calls, repeat, quiet, timing, stats);
     stats.rest();
     unload();
     dynclose(lib);
@@ -404,10 +412,7 @@ int main(int argc, char **argv) {
       long len = static_cast<long>(r.size());
       auto started = std::chrono::steady_clock::now();
       char *answer = request(block, &len);
-      if (timing) {
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-        std::fprintf(stderr, "pluginhost: request took %ld ms\n", static_cast<long>(ms.count()));
-      }
+      if (timing) printtiming(started);
       if (takeanswer(answer, len, quiet)) status = 1;
       stats.after();
     }
