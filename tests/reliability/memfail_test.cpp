@@ -89,6 +89,18 @@ const std::string k200 = "SAORI/1.0 200 OK\r\nCharset: Shift_JIS\r\n";
 const std::string kExec = "EXECUTE SAORI/1.0\r\nCharset: Shift_JIS\r\n";
 const std::string kExecUtf8 = "EXECUTE SAORI/1.0\r\nCharset: UTF-8\r\n";
 
+// What a Check may answer: nothing (the host's allocation failed), OK, NG or ERR_CONNECT.
+std::vector<std::string> checkanswers() {
+  return {"<null>", k200 + "Result: OK\r\nValue0: ...", k200 + "Result: NG\r\n\r\n",
+          k200 + "Result: ERR_CONNECT\r\n\r\n"};
+}
+
+// An authenticated Check against the run's chronyd, by address: a name would be looked up in
+// glibc's own thread, whose caches come and go with it and would blur the count of live blocks.
+std::string ntscheck(const std::string &ntsport) {
+  return kExec + "Argument0: Check\r\nArgument1: nts://127.0.0.1:" + ntsport + "\r\n\r\n";
+}
+
 TEST(MemoryFailure, Timewell) {
   // OpenSSL (the system's libcrypto, which the plug-in's authenticated time uses) is told
   // not to clean up at the process's exit: OpenSSL 3.0 frees a block of its algorithm cache
@@ -102,31 +114,41 @@ TEST(MemoryFailure, Timewell) {
   std::string port = readport(CHRONY_PORTFILE);
   ASSERT_NE(port, "");
   const std::string check = kExec + "Argument0: Check\r\nArgument1: 127.0.0.1:" + port + "\r\n\r\n";
-  const std::vector<std::string> checkanswers = {"<null>", k200 + "Result: OK\r\nValue0: ...",
-                                                 k200 + "Result: NG\r\n\r\n", k200 + "Result: ERR_CONNECT\r\n\r\n"};
+  const std::vector<std::string> answers = checkanswers();
   everyfailurepoint("timewell load", [&] { return p.folder("/opt/host/") == 1 ? "" : "load did not answer 1"; });
   everyfailurepoint("timewell GET Version", [&] { return oneof(p.ask("GET Version SAORI/1.0\r\n\r\n"), {"<null>", k204}); });
   everyfailurepoint("timewell bad request", [&] { return oneof(p.ask(kExec + "Argument0: Check\r\n\r\n"), {"<null>", k400}); });
-  everyfailurepoint("timewell Check", [&] { return oneof(p.ask(check), checkanswers); });
-  // Authenticated time: the key exchange (OpenSSL's TLS and certificate checks) and the
-  // sealed NTP exchange, against the same chronyd with the run's root trusted.
+  everyfailurepoint("timewell Check", [&] { return oneof(p.ask(check), answers); });
+  // Authenticated time with the cookies of one load: the NTP exchange alone, and the cookies
+  // its replies bring (the key exchange itself is the next test's).
   std::string ntsport = readport(CHRONY_NTSPORTFILE);
   ASSERT_NE(ntsport, "");
   setenv("SSL_CERT_FILE", NTS_ROOT, 1);
-  // By address: a name would be looked up in glibc's own thread, whose caches come and go with
-  // it and would blur the count of live blocks.
-  const std::string nts = kExec + "Argument0: Check\r\nArgument1: nts://127.0.0.1:" + ntsport + "\r\n\r\n";
-  // Each round from a fresh load: the key exchange runs every time. Then with the cookies of
-  // one load: the NTP exchange alone, and the cookies its replies bring.
+  const std::string nts = ntscheck(ntsport);
+  ASSERT_EQ(p.ask(nts).find("Result: OK"), k200.size());
+  everyfailurepoint("timewell Check nts://, cookies", [&] { return oneof(p.ask(nts), answers); });
+  everyfailurepoint("timewell Set, empty server", [&] {
+    return oneof(p.ask(kExec + "Argument0: Set\r\nArgument1: \r\n\r\n"), answers);
+  });
+  EXPECT_EQ(p.unload(), 1);
+}
+
+// The key exchange (OpenSSL's TLS and certificate checks, about 2,100 failure points) and
+// the sealed NTP exchange after it, each round from a fresh load so that the key exchange
+// runs every time: a test of its own, the longest of them, so that it has its own limit and
+// runs beside the others.
+TEST(MemoryFailure, TimewellKeyExchange) {
+  OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+  saori p(TIMEWELL_PATH);
+  ASSERT_NE(p.lib, nullptr);
+  std::string ntsport = readport(CHRONY_NTSPORTFILE);
+  ASSERT_NE(ntsport, "");
+  setenv("SSL_CERT_FILE", NTS_ROOT, 1);
+  const std::string nts = ntscheck(ntsport);
   everyfailurepoint("timewell Check nts://, key exchange", [&] {
     p.unload();
     p.folder("/opt/host/");
-    return oneof(p.ask(nts), checkanswers);
-  });
-  ASSERT_EQ(p.ask(nts).find("Result: OK"), k200.size());
-  everyfailurepoint("timewell Check nts://, cookies", [&] { return oneof(p.ask(nts), checkanswers); });
-  everyfailurepoint("timewell Set, empty server", [&] {
-    return oneof(p.ask(kExec + "Argument0: Set\r\nArgument1: \r\n\r\n"), checkanswers);
+    return oneof(p.ask(nts), checkanswers());
   });
   EXPECT_EQ(p.unload(), 1);
 }
