@@ -95,9 +95,13 @@ std::vector<std::string> checkanswers() {
           k200 + "Result: ERR_CONNECT\r\n\r\n"};
 }
 
-// An authenticated Check against the run's chronyd, by address: a name would be looked up in
-// glibc's own thread, whose caches come and go with it and would blur the count of live blocks.
-std::string ntscheck(const std::string &ntsport) {
+// An authenticated Check against the run's chronyd, with the run's root trusted; "" without
+// that chronyd. By address: a name would be looked up in glibc's own thread, whose caches come
+// and go with it and would blur the count of live blocks.
+std::string ntscheck() {
+  std::string ntsport = readport(CHRONY_NTSPORTFILE);
+  if (ntsport.empty()) return "";
+  setenv("SSL_CERT_FILE", NTS_ROOT, 1);
   return kExec + "Argument0: Check\r\nArgument1: nts://127.0.0.1:" + ntsport + "\r\n\r\n";
 }
 
@@ -121,10 +125,8 @@ TEST(MemoryFailure, Timewell) {
   everyfailurepoint("timewell Check", [&] { return oneof(p.ask(check), answers); });
   // Authenticated time with the cookies of one load: the NTP exchange alone, and the cookies
   // its replies bring (the key exchange itself is the next test's).
-  std::string ntsport = readport(CHRONY_NTSPORTFILE);
-  ASSERT_NE(ntsport, "");
-  setenv("SSL_CERT_FILE", NTS_ROOT, 1);
-  const std::string nts = ntscheck(ntsport);
+  const std::string nts = ntscheck();
+  ASSERT_NE(nts, "");
   ASSERT_EQ(p.ask(nts).find("Result: OK"), k200.size());
   everyfailurepoint("timewell Check nts://, cookies", [&] { return oneof(p.ask(nts), answers); });
   everyfailurepoint("timewell Set, empty server", [&] {
@@ -141,10 +143,8 @@ TEST(MemoryFailure, TimewellKeyExchange) {
   OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
   saori p(TIMEWELL_PATH);
   ASSERT_NE(p.lib, nullptr);
-  std::string ntsport = readport(CHRONY_NTSPORTFILE);
-  ASSERT_NE(ntsport, "");
-  setenv("SSL_CERT_FILE", NTS_ROOT, 1);
-  const std::string nts = ntscheck(ntsport);
+  const std::string nts = ntscheck();
+  ASSERT_NE(nts, "");
   everyfailurepoint("timewell Check nts://, key exchange", [&] {
     p.unload();
     p.folder("/opt/host/");
